@@ -7,24 +7,41 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 scripts/setup.sh
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+run=0
+# Runs ctest with the given arguments and keeps its output for the summary.
+suite() {
+  run=$((run + 1))
+  ctest "$@" 2>&1 | tee "$logs/$run.log"
+  return "${PIPESTATUS[0]}"
+}
+sanitized() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$@"
+}
 
 echo "== normal build"
 scripts/build.sh default
-ctest --preset default -LE fuzz -j "$jobs"
+suite --preset default -LE fuzz -j "$jobs"
 
 echo "== sanitizer build"
 scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --preset asan -LE fuzz -j "$jobs"
+sanitized suite --preset asan -LE fuzz -j "$jobs"
 
 echo "== fuzz corpora (standalone runner, normal and sanitizer builds)"
-ctest --preset default -L fuzz -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --preset asan -L fuzz -j "$jobs"
+suite --preset default -L fuzz -j "$jobs"
+sanitized suite --preset asan -L fuzz -j "$jobs"
 
 seconds=${FUZZ_SECONDS:-10}
 if [ "$seconds" != 0 ]; then
   echo "== libFuzzer, ${seconds}s a target"
   scripts/fuzz.sh --all "$seconds"
 fi
-echo "== all tests passed"
+# ctest prints "N% tests passed, F tests failed out of T" per run.
+total=0
+for f in "$logs"/*.log; do
+  n=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$f" | tail -n 1)
+  total=$((total + ${n:-0}))
+done
+echo "== all suites passed"
+echo "total: $total passed, 0 failed"
