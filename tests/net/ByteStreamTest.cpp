@@ -1,0 +1,68 @@
+#include "net/ByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Held(const CByteStream& s) {
+  return s.GetSize() ? std::string(reinterpret_cast<const char*>(s.GetData()), s.GetSize()) : std::string();
+}
+
+TEST(ByteStream, AddsAtBothEndsAndTakesFromTheFront) {
+  CByteStream s;
+  EXPECT_EQ(s.GetSize(), 0u);
+  EXPECT_EQ(s.Append("world", 5), 5u);
+  EXPECT_EQ(s.Prepend("hello ", 6), 6u);
+  EXPECT_EQ(Held(s), "hello world");
+
+  char out[16] = {};
+  EXPECT_EQ(s.Read(out, 6), 6u);
+  EXPECT_EQ(std::string(out, 6), "hello ");
+  EXPECT_EQ(Held(s), "world");
+  EXPECT_EQ(s.Consume(2), 2u);
+  EXPECT_EQ(Held(s), "rld");
+
+  // More than held but within the capacity: only the held bytes.
+  EXPECT_EQ(s.Read(out, 100), 3u);
+  EXPECT_EQ(std::string(out, 3), "rld");
+  EXPECT_EQ(s.GetSize(), 0u);
+}
+
+TEST(ByteStream, ReadBeyondTheCapacityReadsNothing) {
+  CByteStream s;
+  s.Append("abc", 3);
+  EXPECT_EQ(s.Consume(s.GetCapacity() + 1), 0u);
+  EXPECT_EQ(Held(s), "abc");
+}
+
+TEST(ByteStream, CapacityComesInWholeKilobytesAndNeverShrinks) {
+  CByteStream s;
+  s.Clear();
+  EXPECT_EQ(s.GetCapacity(), 1024u);
+  std::string big(5000, 'z');
+  for (int i = 0; i < 50; ++i) {
+    s.Append(big.data(), big.size());
+    EXPECT_EQ(s.GetCapacity() % 1024, 0u);
+    EXPECT_GE(s.GetCapacity(), s.GetSize());
+  }
+  size_t capacity = s.GetCapacity();
+  s.Clear();
+  EXPECT_EQ(s.GetSize(), 0u);
+  EXPECT_EQ(s.GetCapacity(), capacity);
+}
+
+TEST(ByteStream, ReserveAndAdjustCapacityReportOnlyGrowth) {
+  CByteStream s;
+  s.Append("keep", 4);
+  EXPECT_EQ(s.Reserve(3000), 3072u);
+  EXPECT_EQ(s.Reserve(3000), 0u);
+  EXPECT_EQ(Held(s), "keep");
+  EXPECT_EQ(s.AdjustCapacity(3), 0u);     // already holds more
+  EXPECT_EQ(s.AdjustCapacity(3072), 0u);  // capacity suffices
+  EXPECT_EQ(s.AdjustCapacity(3073), 4096u);
+  EXPECT_EQ(Held(s), "keep");
+}
+
+}  // namespace
