@@ -1,0 +1,3 @@
+#include "rules/TablePlayer.h"
+
+TablePlayer::~TablePlayer() = default;

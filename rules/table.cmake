@@ -1,0 +1,7 @@
+# The table model: chairs, players, turn timing, game start, settlement, fees
+# and the table's records. Root of the rules chain.
+kvlm_add_library(rules_table
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/TablePlayer.cpp
+  LIBS plat_base plat_text)
+list(APPEND KVLM_PARTS rules_table)
