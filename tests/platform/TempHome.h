@@ -1,0 +1,52 @@
+// A fixture whose program folder is a fresh temporary folder, removed after
+// the test; helpers to lay out and inspect files there by their disk names.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/fs/Paths.h"
+
+namespace plat {
+
+// A UTF-8 text written as u8"..." (the plain literals of this build are GBK).
+inline std::string Utf8(const char8_t* text) {
+  return reinterpret_cast<const char*>(text);
+}
+
+class TempHome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-home-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern + "/";
+    setenv("KVLM_HOME", home_.c_str(), 1);
+    ResetProgramDirForTests();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(home_);
+    unsetenv("KVLM_HOME");
+    ResetProgramDirForTests();
+  }
+
+  // Writes a file at a disk path relative to the program folder, making its folders.
+  void PutDiskFile(const std::string& rel, const std::string& content) {
+    std::filesystem::path p = home_ + rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  std::string DiskFile(const std::string& rel) const {
+    std::ifstream in(home_ + rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool DiskExists(const std::string& rel) const { return std::filesystem::exists(home_ + rel); }
+
+  std::string home_;  // ends in '/'
+};
+
+}  // namespace plat
