@@ -1,0 +1,78 @@
+// Card ids and the program-wide card functions through which every rule reads
+// a card: face value, suit, rank, points and order.
+//
+// A card id is 0..107 over two decks of 54; id % 54 is the card within its
+// deck: 0-51 the suited cards (suit = id % 54 / 13, rank index id % 54 % 13),
+// 52 the small and 53 the big joker. Ids x and x + 54 are twins. -1 is "no
+// card" and fills every empty slot.
+#pragma once
+
+#include <cstdint>
+
+// Face values (1-15); 1 is the "2", 13 the "A".
+inline constexpr int FACE_TWO = 1;
+inline constexpr int FACE_FIVE = 4;
+inline constexpr int FACE_TEN = 9;
+inline constexpr int FACE_KING = 12;
+inline constexpr int FACE_ACE = 13;
+inline constexpr int FACE_SMALL_JOKER = 14;
+inline constexpr int FACE_BIG_JOKER = 15;
+// Every array of face counts has one entry per face value 0-15.
+inline constexpr int FACE_COUNT_SLOTS = 16;
+
+// Suits: 0 diamonds, 1 clubs, 2 hearts, 3 spades; both jokers are suit 5.
+inline constexpr int SUIT_JOKER = 5;
+
+inline constexpr int NO_CARD = -1;
+// The level argument that promotes no face: plain face order.
+inline constexpr int NO_LEVEL = -1;
+
+// Orders that are fixed whatever the level.
+inline constexpr int ORDER_LEVEL_FACE = 20;
+inline constexpr int ORDER_SMALL_JOKER = 21;
+inline constexpr int ORDER_BIG_JOKER = 22;
+
+using CardValueFunction = int (*)(int id, int mode);
+using CardOrderFunction = int (*)(int idOrFace, int level, int mode);
+
+// The six functions a rules constructor installs, in this order.
+struct CardFunctions {
+  CardValueFunction faceValue;
+  CardValueFunction suit;
+  CardValueFunction rank;
+  CardValueFunction points;
+  CardOrderFunction orderOfCard;  // stored, never called (CardOrderOfCard composes 1 and 6)
+  CardOrderFunction order;
+};
+
+int DefaultCardFaceValue(int id, int mode);
+int DefaultCardSuit(int id, int mode);
+int DefaultCardRank(int id, int mode);
+int DefaultCardPoints(int id, int mode);
+int DefaultCardOrderOfCard(int id, int level, int mode);
+int DefaultCardOrder(int face, int level, int mode);
+
+inline constexpr CardFunctions kDefaultCardFunctions = {
+    DefaultCardFaceValue, DefaultCardSuit,        DefaultCardRank,
+    DefaultCardPoints,    DefaultCardOrderOfCard, DefaultCardOrder,
+};
+
+// Installs the functions program-wide. Only the first call takes effect:
+// every rules object of the program installs the same six, and rules objects
+// are built on several threads, so later calls leave the table as it is. A
+// null entry keeps the default. Before any call the defaults are in place.
+void InstallCardFunctions(const CardFunctions& functions);
+
+// Wrappers over the installed functions; `mode` is handed through untouched.
+int CardFaceValue(int id, int mode = 0);
+int CardSuit(int id, int mode = 0);
+int CardRank(int id, int mode = 0);
+int CardPoints(int id, int mode = 0);
+int CardOrder(int face, int level, int mode = 0);
+// CardOrder of the card's face value.
+int CardOrderOfCard(int id, int level, int mode = 0);
+
+// Adds one to counts[face] for each id from the first, stopping at the first
+// negative id or after n; returns the number counted. Faces outside 0-15 (a
+// variant's card functions could produce them) are counted but not stored.
+int CountCardsByFace(const int32_t* ids, int n, int32_t* counts, int mode);
