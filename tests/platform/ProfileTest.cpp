@@ -248,8 +248,8 @@ TEST_F(ProfileTest, PathsAreProgramPaths) {
 }
 
 TEST(IniDocument, TextComesBackByteForByte) {
-  for (const std::string& text : {std::string(""), std::string("\n\n"), std::string("[a\r\nb]\r\r\n=\n;x"),
-                                  std::string("\r\n[a]x=1\n\0k=\"\n", 17)}) {
+  using namespace std::string_literals;
+  for (const std::string& text : {""s, "\n\n"s, "[a\r\nb]\r\r\n=\n;x"s, "\r\n[a]x=1\n\0k=\"\n"s}) {
     EXPECT_EQ(IniDocument(text).Text(), text);
   }
 }
