@@ -325,6 +325,13 @@ class CGameTable {
 
  protected:
   bool IsChairInRange(int32_t chair) const { return chair >= 0 && chair < chairCount_; }
+  // A seated player that takes part in the current game.
+  bool IsParticipant(int32_t chair) const {
+    return IsChairInRange(chair) && players_[chair] && !players_[chair]->sitsOut;
+  }
+  // Adds the time since the turn start to the think time of the chair that
+  // holds the turn.
+  void CreditThinkTime(uint32_t now);
   // Clears every chair slot and looker-on entry that points at the player, so
   // no per-chair loop meets it once it has left the table.
   void DetachPlayer(const TablePlayer* player);
@@ -384,9 +391,6 @@ class CGameTable {
   int32_t keptResultChair_ = -1;
   std::vector<RobotLooksEntry> robotLooks_;  // chairCount x chairCount once used
   plat::Rng rng_;
-
- private:
-  void ResetTableState(bool full);
 };
 
 // ---- Free functions used by the table and across the card game ----

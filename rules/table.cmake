@@ -3,5 +3,9 @@
 kvlm_add_library(rules_table
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TablePlayer.cpp
-  LIBS plat_base plat_text)
+    ${CMAKE_CURRENT_LIST_DIR}/GameTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameTableTiming.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameTableSettlement.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameTableRecords.cpp
+  LIBS plat_base plat_text net_core)
 list(APPEND KVLM_PARTS rules_table)
