@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "platform/profile/IniDocument.h"
 #include "platform/profile/Profile.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr const char* kZhongWenZi = "\xD6\xD0\xCE\xC4\xD7\xD6";
 constexpr const char* kTrailUpperA = "\x81\x41";
 constexpr const char* kTrailLowerA = "\x81\x61";
+// A character whose trail byte is ']'.
+constexpr const char* kTrailBracket = "\x81\x5D";
 
 class ProfileTest : public TempHome {
  protected:
@@ -51,7 +54,11 @@ TEST_F(ProfileTest, ReadsValuesWithDefaultsAndCaps) {
          "[" +
          kTrailUpperA +
          "]\r\n"
-         "t=upper\r\n");
+         "t=upper\r\n"
+         "[" +
+         kTrailBracket +
+         "]\r\n"
+         "b=bracket\r\n");
   struct Case {
     const char* section;
     const char* key;
@@ -82,7 +89,8 @@ TEST_F(ProfileTest, ReadsValuesWithDefaultsAndCaps) {
       {"None", "x", kZhongWenZi, 4, "\xD6\xD0"},  // defaults are cut the same way
       {"\xD6\xD0", "K", "d", 256, "v"},
       {kTrailUpperA, "t", "d", 256, "upper"},
-      {kTrailLowerA, "t", "d", 256, "d"},  // a trail byte is not a letter
+      {kTrailLowerA, "t", "d", 256, "d"},         // a trail byte is not a letter
+      {kTrailBracket, "b", "d", 256, "bracket"},  // nor the end of a section name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + " size " + std::to_string(c.size));
@@ -165,6 +173,7 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
   };
   const Case cases[] = {
       {std::nullopt, "GAMESET", "Music", "1", "[GAMESET]\nMusic=1\n"},
+      {std::nullopt, kTrailBracket, "k", "v", std::string("[") + kTrailBracket + "]\nk=v\n"},
       {"[a]\r\nx=1\r\n", "A", "X", "2", "[a]\r\nx=2\r\n"},
       {"[a]\nx = 1 \n", "a", "x", "5", "[a]\nx = 5\n"},
       {"; head\n[a]\nx=1\n; about b\n\n[b]\ny=2\n", "a", "z", "3",
@@ -245,6 +254,30 @@ TEST_F(ProfileTest, PathsAreProgramPaths) {
   char buf[32];
   EXPECT_EQ(GetPrivateProfileString("deposit", "save", "", buf, sizeof buf, upper.c_str()), 7u);
   EXPECT_STREQ(buf, "100|200");
+}
+
+// Each write reads, edits and replaces the whole file: writers on several
+// threads must not lose one another's keys.
+TEST_F(ProfileTest, WritesFromSeveralThreadsAllLand) {
+  std::filesystem::create_directories(home_ + "cfg");
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int k = 0; k < kKeys; ++k) {
+        std::string key = "k" + std::to_string(t) + "_" + std::to_string(k);
+        WritePrivateProfileString("s", key.c_str(), std::to_string(k).c_str(), kPath);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "k" + std::to_string(t) + "_" + std::to_string(k);
+      EXPECT_EQ(GetPrivateProfileInt("s", key.c_str(), -1, kPath), static_cast<uint32_t>(k)) << key;
+    }
+  }
 }
 
 TEST(IniDocument, TextComesBackByteForByte) {
