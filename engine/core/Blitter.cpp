@@ -1,0 +1,229 @@
+// BlitImage: clamps the source, places, scales and clips the draw, and routes
+// it to one pixel routine (BlitterPixels.cpp).
+#include "engine/core/Blitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/BlitterRoutines.h"
+#include "engine/core/EngineUtils.h"
+
+namespace {
+
+// An angle "truncates to 0" when converting it to an integer gives 0.
+bool TruncatesToZero(double angle) {
+  return angle > -1 && angle < 1;
+}
+
+struct RoutingRow {
+  bool paletted;
+  int alphaChannel;  // 1 needs IMGF_ALPHA, 0 needs none, -1 either
+  enum Angle { kAny, kExactlyZero, kNonZero, kTruncatesToZero, kTruncatesNonZero } angle;
+  uint32_t needFlags;  // draw flags that must all be set
+  bool needTransparentOrFaded;
+  BlitRoutine routine;
+};
+
+// The routing, first matching row wins. Invert needs OBJF_INVERT on an image
+// with IMGF_TRANSPARENT (checked before the table).
+constexpr RoutingRow kRouting[] = {
+    {true, 1, RoutingRow::kExactlyZero, OBJF_ALPHA_MODE, false, BlitRoutine::kPalettedAlphaMasked},
+    {true, 1, RoutingRow::kExactlyZero, 0, false, BlitRoutine::kPalettedAlpha},
+    {true, 1, RoutingRow::kNonZero, OBJF_SMOOTH_ROTATE, false, BlitRoutine::kPalettedAlphaRotatedSmooth},
+    {true, 1, RoutingRow::kNonZero, 0, false, BlitRoutine::kPalettedAlphaRotated},
+    {true, 0, RoutingRow::kTruncatesToZero, 0, false, BlitRoutine::kPaletted},
+    {true, 0, RoutingRow::kTruncatesNonZero, OBJF_SMOOTH_ROTATE, false, BlitRoutine::kPalettedRotatedSmooth},
+    {true, 0, RoutingRow::kTruncatesNonZero, 0, false, BlitRoutine::kPalettedRotated},
+    {false, 1, RoutingRow::kExactlyZero, OBJF_ALPHA_MODE, false, BlitRoutine::kTrueColourAlphaMasked},
+    {false, 1, RoutingRow::kExactlyZero, 0, false, BlitRoutine::kTrueColourAlpha},
+    {false, 1, RoutingRow::kNonZero, OBJF_SMOOTH_ROTATE, false, BlitRoutine::kTrueColourRotatedSmooth},
+    {false, 0, RoutingRow::kTruncatesNonZero, OBJF_SMOOTH_ROTATE, false,
+     BlitRoutine::kTrueColourRotatedSmooth},
+    {false, 1, RoutingRow::kNonZero, 0, false, BlitRoutine::kTrueColourAlphaRotated},
+    {false, 0, RoutingRow::kTruncatesNonZero, 0, false, BlitRoutine::kTrueColourRotated},
+    {false, 0, RoutingRow::kTruncatesToZero, 0, true, BlitRoutine::kTrueColourKeyed},
+    {false, 0, RoutingRow::kTruncatesToZero, 0, false, BlitRoutine::kPlainCopy},
+};
+
+bool AngleMatches(RoutingRow::Angle want, double angle) {
+  switch (want) {
+    case RoutingRow::kAny:
+      return true;
+    case RoutingRow::kExactlyZero:
+      return angle == 0;
+    case RoutingRow::kNonZero:
+      return angle != 0;
+    case RoutingRow::kTruncatesToZero:
+      return TruncatesToZero(angle);
+    case RoutingRow::kTruncatesNonZero:
+      return !TruncatesToZero(angle);
+  }
+  return false;
+}
+
+}  // namespace
+
+BlitRoutine SelectBlitRoutine(const ImageInfo& image, uint32_t drawFlags, double angle, double alpha) {
+  const bool paletted = IsPalettedImage(image);
+  const bool transparent = (image.flags & IMGF_TRANSPARENT) != 0;
+  if ((drawFlags & OBJF_INVERT) && transparent)
+    return paletted ? BlitRoutine::kPalettedInvert : BlitRoutine::kTrueColourInvert;
+  const int alphaChannel = (image.flags & IMGF_ALPHA) ? 1 : 0;
+  for (const RoutingRow& row : kRouting) {
+    if (row.paletted != paletted || (row.alphaChannel >= 0 && row.alphaChannel != alphaChannel)) continue;
+    if (!AngleMatches(row.angle, angle) || (drawFlags & row.needFlags) != row.needFlags) continue;
+    if (row.needTransparentOrFaded && !(transparent || alpha < 1)) continue;
+    return row.routine;
+  }
+  return BlitRoutine::kNone;
+}
+
+bool UsesRotationMapping(BlitRoutine routine) {
+  switch (routine) {
+    case BlitRoutine::kPalettedInvert:
+    case BlitRoutine::kPalettedAlphaRotatedSmooth:
+    case BlitRoutine::kPalettedAlphaRotated:
+    case BlitRoutine::kPalettedRotatedSmooth:
+    case BlitRoutine::kPalettedRotated:
+    case BlitRoutine::kTrueColourInvert:
+    case BlitRoutine::kTrueColourRotatedSmooth:
+    case BlitRoutine::kTrueColourAlphaRotated:
+    case BlitRoutine::kTrueColourRotated:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t BlitRadius(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  double half = std::sqrt(double(width / 2) * (width / 2) + double(height / 2) * (height / 2));
+  return static_cast<int32_t>(half);
+}
+
+plat::RECT GetBlitBounds(BlitParams& params) {
+  if (params.angle != 0) {
+    if (params.radius <= 0) params.radius = BlitRadius(params.targetWidth, params.targetHeight);
+    return {params.centreX - params.radius, params.centreY - params.radius, params.centreX + params.radius,
+            params.centreY + params.radius};
+  }
+  int left = params.centreX - (params.targetWidth + 1) / 2;
+  int top = params.centreY - (params.targetHeight + 1) / 2;
+  return {left, top, left + params.targetWidth, top + params.targetHeight};
+}
+
+plat::RECT ClipBlitRect(const SurfaceInfo& surface, const BlitParams& params) {
+  plat::RECT clip{params.clipLeft, params.clipTop, params.clipRight, params.clipBottom};
+  plat::OffsetRect(&clip, params.positionX - params.centreX, params.positionY - params.centreY);
+  plat::IntersectRect(&clip, clip, {0, 0, surface.surfaceWidth, surface.surfaceHeight});
+  return clip;
+}
+
+namespace {
+
+// The source rectangle cut to the buffer. Negative x and y move to 0, and the
+// rows are also bounded by byteSize, so no routine reads outside the image.
+bool ClampSource(const ImageInfo& image, int& x, int& y, int& width, int& height) {
+  const size_t rowBytes = size_t{image.width} * static_cast<size_t>(ImageBytesPerPixel(image));
+  if (!image.pixels || rowBytes == 0) return false;
+  int64_t rows = image.frameCount > 1 ? int64_t{image.height} * image.frameCount : image.height;
+  rows = std::min<int64_t>(rows, image.byteSize / rowBytes);
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  height = static_cast<int>(std::min<int64_t>(height, rows - y));
+  width = std::min(width, image.width - x);
+  return width > 0 && height > 0;
+}
+
+}  // namespace
+
+void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
+               int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint) {
+  if (!surface.surfacePixels || surface.surfaceWidth <= 0 || surface.surfaceHeight <= 0) return;
+  if (!(alpha > 0) || !std::isfinite(params.angle)) return;
+  if (!ClampSource(image, sourceX, sourceY, sourceWidth, sourceHeight)) return;
+  const bool paletted = IsPalettedImage(image);
+  if (paletted && !image.palette) {
+    WriteDailyLog("256color pic without rgbquad!");
+    return;
+  }
+  const int targetWidth = params.targetWidth;
+  const int targetHeight = params.targetHeight;
+  if (targetWidth <= 0 || targetHeight <= 0) return;
+
+  const BlitRoutine routine = SelectBlitRoutine(image, params.drawFlags, params.angle, alpha);
+  if (routine == BlitRoutine::kNone) return;
+  if ((params.angle != 0 || UsesRotationMapping(routine)) && params.radius <= 0)
+    params.radius = BlitRadius(targetWidth, targetHeight);
+
+  BlitJob job;
+  job.dest = reinterpret_cast<uint32_t*>(surface.surfacePixels);
+  job.destPitch = surface.surfaceWidth;
+  job.clip = (params.drawFlags & OBJF_CLIP) ? ClipBlitRect(surface, params)
+                                            : plat::RECT{0, 0, surface.surfaceWidth, surface.surfaceHeight};
+  if (params.angle == 0) {
+    job.left = params.centreX - (targetWidth + 1) / 2;
+    job.top = params.centreY - (targetHeight + 1) / 2;
+  } else {
+    job.left = params.centreX - params.radius;
+    job.top = params.centreY - params.radius;
+  }
+  job.squareLeft = params.centreX - params.radius;
+  job.squareTop = params.centreY - params.radius;
+  job.angle = params.angle;
+  job.alpha = alpha;
+  job.tint = tint;
+
+  BlitSource& source = job.source;
+  source.pixels = image.pixels;
+  source.pitch = image.width;
+  source.x = sourceX;
+  source.y = sourceY;
+  source.width = sourceWidth;
+  source.height = sourceHeight;
+  source.bytesPerPixel = ImageBytesPerPixel(image);
+  source.colourKey = image.colourKey;
+  uint32_t colours[256];
+  if (paletted) {
+    MakePaletteColours(image, colours);
+    source.colours = colours;
+  }
+
+  // Scaled draws read a resampled copy of the source rectangle.
+  std::unique_ptr<uint8_t[]> scaled;
+  if (sourceWidth != targetWidth || sourceHeight != targetHeight) {
+    scaled.reset(new uint8_t[size_t(targetWidth) * targetHeight * source.bytesPerPixel]);
+    if (paletted) {
+      ResamplePalettedNearest(source, targetWidth, targetHeight, scaled.get());
+    } else {
+      auto* out = reinterpret_cast<uint32_t*>(scaled.get());
+      if (params.drawFlags & OBJF_SMOOTH_SCALE)
+        ResampleTrueColourBilinear(source, targetWidth, targetHeight, out);
+      else
+        ResampleTrueColourNearest(source, targetWidth, targetHeight, out);
+    }
+    source.pixels = scaled.get();
+    source.pitch = targetWidth;
+    source.x = 0;
+    source.y = 0;
+    source.width = targetWidth;
+    source.height = targetHeight;
+  }
+  kBlitRoutines[static_cast<int>(routine)](job);
+}
+
+uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY, int sourceWidth,
+                      int sourceHeight, int newWidth, int newHeight) {
+  if (!pixels || newWidth <= 0 || newHeight <= 0 || pitch <= 0) return nullptr;
+  sourceX = std::max(sourceX, 0);
+  sourceY = std::max(sourceY, 0);
+  sourceWidth = std::min(sourceWidth, pitch - sourceX);
+  sourceHeight = std::min(sourceHeight, rows - sourceY);
+  if (sourceWidth <= 0 || sourceHeight <= 0) return nullptr;
+  auto* out = new uint8_t[size_t(newWidth) * newHeight * 4];
+  BlitSource source{pixels, pitch, sourceX, sourceY, sourceWidth, sourceHeight, 4, nullptr, 0};
+  ResampleTrueColourNearest(source, newWidth, newHeight, reinterpret_cast<uint32_t*>(out));
+  return out;
+}
