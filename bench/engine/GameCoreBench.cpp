@@ -1,0 +1,87 @@
+// One kernel tick with the five engine modules and a pending list of 0, 1,000
+// or 100,000 messages, either reports for the absent error module (walked by
+// every module, then dropped) or messages spread over the five modules
+// (collected and dispatched).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/core/GameCore.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+class BenchModule : public ModuleBase {
+ public:
+  BenchModule(int32_t id, uint32_t interval, bool dispatches) : id_(id), dispatches_(dispatches) {
+    SetInterval(interval);
+  }
+  bool Init() override { return true; }
+  void Shutdown() override {}
+  void Update() override {
+    if (dispatches_) DispatchMessages();
+  }
+  int32_t GetID() const override { return id_; }
+  const char* GetName() const override { return "BenchModule"; }
+  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
+    benchmark::DoNotOptimize(code + param);
+    return VANTREL_RETURN_OK;
+  }
+  uint32_t QueueCapacity() const override { return 1u << 20; }
+
+ private:
+  int32_t id_;
+  bool dispatches_;
+};
+
+// The five modules in the host window's load order, with their intervals and
+// whether their updates dispatch queued messages.
+void LoadFiveModules(GameCore& core) {
+  core.LoadModule(std::make_unique<BenchModule>(MODULE_ID_RESOURCE, 10, false), true, true);
+  core.LoadModule(std::make_unique<BenchModule>(MODULE_ID_OBJECT, 10, true), true, false);
+  core.LoadModule(std::make_unique<BenchModule>(MODULE_ID_PAINT, 10, true), true, true);
+  core.LoadModule(std::make_unique<BenchModule>(MODULE_ID_MUSIC, 100, false), true, false);
+  core.LoadModule(std::make_unique<BenchModule>(MODULE_ID_INPUT, 100, true), true, true);
+}
+
+// Targets the dispatching modules only, so no queue grows without bound.
+constexpr int32_t kSpreadTargets[] = {MODULE_ID_OBJECT, MODULE_ID_PAINT, MODULE_ID_INPUT};
+
+template <bool kUndeliverable>
+void BM_Tick(benchmark::State& state) {
+  plat::VirtualClock clock;
+  plat::ScopedClock scope(&clock);
+  GameCore core;
+  LoadFiveModules(core);
+  const int64_t pending = state.range(0);
+  for (auto _ : state) {
+    if (pending > 0) {
+      state.PauseTiming();
+      for (int64_t i = 0; i < pending; ++i) {
+        int32_t target = kUndeliverable ? MODULE_ID_ERROR : kSpreadTargets[i % 3];
+        core.PostMessage(target, EM_ERROR, i, 0);
+      }
+      // Every module is due, so each tick measures collection plus dispatch.
+      clock.Advance(101);
+      state.ResumeTiming();
+    } else {
+      clock.Advance(5);
+    }
+    core.Tick();
+  }
+  state.SetItemsProcessed(state.iterations() * pending);
+}
+
+void BM_TickUndeliverable(benchmark::State& state) {
+  BM_Tick<true>(state);
+}
+void BM_TickDelivered(benchmark::State& state) {
+  BM_Tick<false>(state);
+}
+
+BENCHMARK(BM_TickUndeliverable)->Arg(0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickDelivered)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
