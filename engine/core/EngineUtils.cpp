@@ -3,62 +3,29 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <mutex>
 
 #include "engine/core/LogFile.h"
+#include "platform/fs/Files.h"
+#include "platform/fs/NameMatch.h"
 #include "platform/fs/Paths.h"
 #include "platform/text/Gbk.h"
 
 namespace {
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-FilePtr OpenFile(const std::string& path, const char* mode) {
-  return {std::fopen(path.c_str(), mode), &std::fclose};
-}
-
-// Bytes of the character at `pos`: 2 for a GBK lead byte followed by a byte
-// that can trail it, else 1. A trail byte may be 0x5C, so separators are only
-// found by walking characters.
-size_t CharLength(std::string_view text, size_t pos) {
-  if (pos + 1 < text.size() && plat::IsGbkLeadByte(static_cast<uint8_t>(text[pos])) &&
-      plat::IsGbkTrailByte(static_cast<uint8_t>(text[pos + 1])))
-    return 2;
-  return 1;
-}
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
-}
-
-// `path` with every '\' separator turned into '/'.
-std::string ForwardSlashes(std::string_view path) {
-  std::string out(path);
-  for (size_t i = 0; i < out.size(); i += CharLength(out, i))
-    if (out[i] == '\\') out[i] = '/';
-  return out;
-}
-
-// The path to hand to the file system: '/' separators, a relative path taken
-// from the program folder.
-std::string DiskPath(std::string_view path) {
-  std::string disk = ForwardSlashes(path);
-  if (!disk.empty() && disk.front() != '/') disk.insert(0, plat::GetProgramDir());
-  return disk;
 }
 
 // Offset just past the last separator of `path` (0 when it has none).
 size_t FileNameStart(std::string_view path) {
   size_t start = 0;
-  for (size_t i = 0; i < path.size(); i += CharLength(path, i))
+  for (size_t i = 0; i < path.size(); i += plat::GbkCharLength(path, i))
     if (IsSeparator(path[i])) start = i + 1;
   return start;
 }
@@ -128,13 +95,11 @@ const std::string& GetProgramDir() {
 }
 
 std::string GetProgramFilePath(std::string_view name) {
-  return plat::GetProgramDir() + ForwardSlashes(name);
+  return plat::GetProgramDir() + plat::ToForwardSlashes(name);
 }
 
 bool FileExists(std::string_view path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::exists(DiskPath(path), ec);
+  return plat::PathExists(path);
 }
 
 bool ProgramFileExists(std::string_view name) {
@@ -143,25 +108,15 @@ bool ProgramFileExists(std::string_view name) {
 
 std::optional<std::string> ReadWholeFile(std::string_view path) {
   if (path.empty()) return std::nullopt;
-  std::string disk = DiskPath(path);
-  FilePtr file = OpenFile(disk, "rb");
   std::string contents;
-  if (file) {
-    char chunk[16384];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) contents.append(chunk, n);
-    if (!std::ferror(file.get())) return contents;
-  }
-  WriteDailyLog("文件%s 打开失败!", disk.c_str());
+  if (plat::ReadWholeFile(path, contents)) return contents;
+  WriteDailyLog("文件%s 打开失败!", std::string(path).c_str());
   return std::nullopt;
 }
 
 int WriteWholeFile(std::string_view path, const void* data, size_t length) {
-  if (path.empty()) return 0;
-  FilePtr file = OpenFile(DiskPath(path), "wb+");
-  if (!file || length == 0) return 0;
-  if (std::fwrite(data, length, 1, file.get()) != 1) return 0;
-  return std::fflush(file.get()) == 0 ? 1 : 0;
+  std::string_view bytes(static_cast<const char*>(data), length);
+  return plat::WriteWholeFile(path, bytes) && length > 0 ? 1 : 0;
 }
 
 void LowerCaseAscii(char* text) {
@@ -196,23 +151,18 @@ std::string GetFileNameLowerExt(std::string_view path) {
 }
 
 int CreateDirectoryTree(std::string_view path, bool create) {
-  std::string disk = DiskPath(path);
-  if (disk.empty()) return 1;
-  for (size_t doubled; (doubled = disk.find("//")) != std::string::npos;) disk.erase(doubled, 1);
-  // The folders to test: each prefix that ends before the second, third ...
-  // separator, then the whole path. The first part (the root) is never tested.
+  std::string tree = plat::ToForwardSlashes(path);
+  for (size_t doubled; (doubled = tree.find("//")) != std::string::npos;) tree.erase(doubled, 1);
+  // The folders to test: each prefix that ends before a separator, then the
+  // whole path. The root of an absolute path is never tested.
   std::vector<std::string> folders;
-  size_t separators = 0;
-  for (size_t i = 0; i < disk.size(); ++i) {
-    if (disk[i] != '/') continue;
-    if (++separators >= 2) folders.push_back(disk.substr(0, i));
-  }
-  if (disk.back() != '/') folders.push_back(disk);
+  for (size_t i = 0; i < tree.size(); i += plat::GbkCharLength(tree, i))
+    if (tree[i] == '/' && i > 0) folders.push_back(tree.substr(0, i));
+  if (!tree.empty() && tree.back() != '/') folders.push_back(tree);
   for (const std::string& folder : folders) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(folder, ec)) continue;
+    if (plat::GetPathKind(folder) == plat::PathKind::Folder) continue;
     if (!create) return 0;
-    if (!std::filesystem::create_directory(folder, ec) || ec) {
+    if (!plat::CreateFolder(folder)) {
       ShowMessageBox("Build   Directory" + folder + "   Fail!", "", false);
       return 0;
     }

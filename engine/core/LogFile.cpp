@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/fs/Files.h"
 #include "platform/text/Gbk.h"
 
 std::string FormatLogText(const char* format, va_list args) {
@@ -28,7 +29,7 @@ std::string FormatLogLine(const plat::LocalTime& time, std::string_view dateGap,
 }
 
 bool WriteLogLine(const std::string& path, const char* mode, std::string_view line) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), mode), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(plat::OpenFile(path, mode), &std::fclose);
   if (!file) return false;
   return std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
 }

@@ -164,6 +164,7 @@ TEST_F(ProgramPathTest, ExistenceOfFilesAndFolders) {
   fs::create_directories(home_ + "skins");
   std::ofstream(home_ + "skins/skin.ini") << "x";
   EXPECT_TRUE(ProgramFileExists("skins\\skin.ini"));
+  EXPECT_TRUE(ProgramFileExists("SKINS\\Skin.INI"));  // names on disk match without case
   EXPECT_TRUE(ProgramFileExists("skins"));
   EXPECT_TRUE(FileExists(home_ + "skins\\skin.ini"));
   EXPECT_FALSE(ProgramFileExists("skins\\other.ini"));
@@ -182,6 +183,12 @@ TEST_F(WholeFileTest, WriteThenReadBackWithTerminatingZero) {
   EXPECT_EQ(read->c_str()[read->size()], '\0');
 }
 
+TEST_F(WholeFileTest, ChineseNamesRoundTrip) {
+  EXPECT_EQ(WriteWholeFile("录像.dat", "xyz", 3), 1);
+  EXPECT_EQ(ReadWholeFile("录像.dat").value_or(""), "xyz");
+  EXPECT_EQ(ReadHomeFile(reinterpret_cast<const char*>(u8"录像.dat")), "xyz");
+}
+
 TEST_F(WholeFileTest, WriteFailures) {
   EXPECT_EQ(WriteWholeFile("missing\\f.bin", "x", 1), 0);
   EXPECT_EQ(WriteWholeFile("", "x", 1), 0);
@@ -196,8 +203,9 @@ TEST_F(WholeFileTest, UnreadableFilesGiveNothingAndALogLine) {
   EXPECT_FALSE(ReadWholeFile("no%s.bin"));
   fs::create_directories(home_ + "folder");
   EXPECT_FALSE(ReadWholeFile("folder"));
-  EXPECT_EQ(DailyLog(), "2024/01/31     09:05:07      文件" + home_ + "no%s.bin 打开失败!\r\n" +
-                            "2024/01/31     09:05:07      文件" + home_ + "folder 打开失败!\r\n");
+  EXPECT_EQ(DailyLog(),
+            "2024/01/31     09:05:07      文件no%s.bin 打开失败!\r\n"
+            "2024/01/31     09:05:07      文件folder 打开失败!\r\n");
 }
 
 using CreateDirectoryTreeTest = EngineTestHome;
@@ -227,7 +235,7 @@ TEST_F(CreateDirectoryTreeTest, AFileInTheWayFailsWithABox) {
   std::ofstream(home_ + "plain") << "x";
   EXPECT_EQ(CreateDirectoryTree("plain\\sub", true), 0);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Build   Directory" + home_ + "plain   Fail!");
+  EXPECT_EQ(boxes_[0].text, "Build   Directoryplain   Fail!");
   EXPECT_FALSE(boxes_[0].error);
 }
 
