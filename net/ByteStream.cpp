@@ -46,6 +46,11 @@ size_t CByteStream::Consume(size_t n) {
   return Read(nullptr, n);
 }
 
+void CByteStream::Resize(size_t n) {
+  GrowFor(n);
+  size_ = n;
+}
+
 size_t CByteStream::Reserve(size_t n) {
   if (n <= capacity_) return 0;
   size_t capacity = RoundUpToGranule(n);

@@ -33,6 +33,9 @@ class CByteStream {
   size_t Read(void* destination, size_t n);
   // Read without copying.
   size_t Consume(size_t n);
+  // Sets the number of held bytes: cuts them, or grows the storage so that
+  // the caller can write the new bytes at GetData(old size).
+  void Resize(size_t n);
   // The held byte at offset (offset <= size).
   uint8_t* GetData(size_t offset = 0) { return data_.get() + offset; }
   const uint8_t* GetData(size_t offset = 0) const { return data_.get() + offset; }

@@ -7,5 +7,17 @@ kvlm_add_library(net_core
     ${CMAKE_CURRENT_LIST_DIR}/KrxLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NetUtils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ByteStream.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AesCipher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CipherStage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CompressStage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessageCodec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessageChunks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NetMessage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NetPacket.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameCutter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessageReassembler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ResponseReassembler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PacketReceiver.cpp
   LIBS plat_base plat_fs ZLIB::ZLIB OpenSSL::Crypto)
 list(APPEND KVLM_PARTS net_core)

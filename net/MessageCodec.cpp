@@ -1,0 +1,149 @@
+#include "net/MessageCodec.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "net/NetMessage.h"
+#include "platform/base/Bytes.h"
+
+namespace {
+
+void PutStagePrefix(uint8_t* at, uint32_t flags, size_t inputLength, size_t payloadLength) {
+  plat::PutU32(at, 0, flags);
+  plat::PutU32(at, 4, static_cast<uint32_t>(inputLength));
+  plat::PutU32(at, 8, 0);
+  plat::PutU32(at, 12, 0);
+  plat::PutU32(at, 16, static_cast<uint32_t>(payloadLength));
+}
+
+// Wraps the stream unchanged, as a stage that is off.
+void WrapStageOff(CByteStream& stream) {
+  uint8_t prefix[kCodecStagePrefix];
+  PutStagePrefix(prefix, 0, stream.GetSize(), stream.GetSize());
+  stream.Prepend(prefix, sizeof prefix);
+}
+
+struct StagePrefix {
+  CodecStageHeader header;
+  uint32_t payloadLength = 0;
+  size_t remaining = 0;  // bytes after the prefix
+};
+
+bool ReadStagePrefix(const CByteStream& stream, StagePrefix& prefix) {
+  if (stream.GetSize() < kCodecStagePrefix) return false;
+  const uint8_t* p = stream.GetData();
+  prefix.header.flags = plat::GetU32(p, 0);
+  prefix.header.inputLength = plat::GetU32(p, 4);
+  prefix.payloadLength = plat::GetU32(p, 16);
+  prefix.remaining = stream.GetSize() - kCodecStagePrefix;
+  return true;
+}
+
+}  // namespace
+
+CMessageCodec::CMessageCodec(const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                             uint32_t compressionFlags) {
+  Init(key, keyBits, cipherFlags, compressionFlags);
+}
+
+int CMessageCodec::Init(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressionFlags) {
+  key_ = key;
+  keyBits_ = keyBits;
+  cipherFlags_ = cipherFlags;
+  compressionFlags_ = compressionFlags;
+  return 1;
+}
+
+int CMessageCodec::Process(CByteStream& stream, int mode) {
+  switch (mode) {
+    case CODEC_ENCODE:
+      return RunCompressStage(stream, mode) && RunCipherStage(stream, mode) ? 1 : 0;
+    case CODEC_DECODE:
+      return RunCipherStage(stream, mode) && RunCompressStage(stream, mode) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int CMessageCodec::RunCompressStage(CByteStream& stream, int mode) {
+  if (mode == CODEC_ENCODE) {
+    CByteStream packed;
+    // A failed compression is no failure: the stage goes out switched off.
+    if (!compressionFlags_ || !CCompressStage::Transform(stream.GetData(), stream.GetSize(), packed,
+                                                         compressionFlags_ | CODEC_STAGE_ENCODE, 0)) {
+      WrapStageOff(stream);
+      return 1;
+    }
+    uint8_t prefix[kCodecStagePrefix];
+    PutStagePrefix(prefix, compressionFlags_, stream.GetSize(), packed.GetSize());
+    packed.Prepend(prefix, sizeof prefix);
+    stream = std::move(packed);
+    return 1;
+  }
+  if (mode != CODEC_DECODE) return 0;
+  StagePrefix prefix;
+  if (!ReadStagePrefix(stream, prefix)) return 0;
+  if (prefix.header.flags == 0) {
+    stream.Consume(kCodecStagePrefix);
+    return 1;
+  }
+  if (prefix.header.flags != CODEC_COMPRESS_ZLIB || prefix.remaining != prefix.payloadLength) return 0;
+  // The header states the plain length; inflation stops there, and never
+  // beyond the message limit, whatever the compressed bytes would expand to.
+  size_t limit = std::min<size_t>(prefix.header.inputLength, kMaxNetMessageBytes);
+  CByteStream plain;
+  if (!CCompressStage::Transform(stream.GetData(kCodecStagePrefix), prefix.remaining, plain,
+                                 prefix.header.flags | CODEC_STAGE_DECODE, limit)) {
+    return 0;
+  }
+  stream = std::move(plain);
+  return 1;
+}
+
+int CMessageCodec::RunCipherStage(CByteStream& stream, int mode) {
+  if (mode == CODEC_ENCODE) {
+    if (!cipherFlags_) {
+      WrapStageOff(stream);
+      return 1;
+    }
+    size_t length = stream.GetSize();
+    size_t cipherLength = 0;
+    CCipherStage::Transform(key_, keyBits_, nullptr, length, nullptr, &cipherLength,
+                            cipherFlags_ | CODEC_STAGE_ENCODE);
+    CByteStream sealed;
+    sealed.Resize(kCodecStagePrefix + cipherLength);
+    if (!CCipherStage::Transform(key_, keyBits_, stream.GetData(), length, sealed.GetData(kCodecStagePrefix),
+                                 &cipherLength, cipherFlags_ | CODEC_STAGE_ENCODE)) {
+      return 0;
+    }
+    PutStagePrefix(sealed.GetData(), cipherFlags_, length, cipherLength);
+    stream = std::move(sealed);
+    return 1;
+  }
+  if (mode != CODEC_DECODE) return 0;
+  StagePrefix prefix;
+  if (!ReadStagePrefix(stream, prefix)) return 0;
+  if (prefix.header.flags == 0) {
+    stream.Consume(kCodecStagePrefix);
+    return 1;
+  }
+  if (prefix.header.flags != CODEC_CIPHER_AES || prefix.remaining != prefix.payloadLength ||
+      prefix.remaining < prefix.header.inputLength) {
+    return 0;
+  }
+  // Without a key of ours the stage is refused (Transform fails on it), never
+  // run under a null or partial key.
+  CByteStream plain;
+  size_t plainLength = 0;
+  CCipherStage::Transform(key_, keyBits_, nullptr, prefix.remaining, nullptr, &plainLength,
+                          CODEC_CIPHER_AES | CODEC_STAGE_DECODE);
+  plain.Resize(plainLength);
+  if (!plainLength ||
+      !CCipherStage::Transform(key_, keyBits_, stream.GetData(kCodecStagePrefix), prefix.remaining,
+                               plain.GetData(), &plainLength, CODEC_CIPHER_AES | CODEC_STAGE_DECODE)) {
+    return 0;
+  }
+  plain.Resize(prefix.header.inputLength);
+  stream = std::move(plain);
+  return 1;
+}

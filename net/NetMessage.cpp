@@ -1,0 +1,105 @@
+#include "net/NetMessage.h"
+
+#include <cstring>
+
+#include "net/MessageChunks.h"
+#include "net/MessageCodec.h"
+#include "platform/base/Bytes.h"
+
+namespace {
+
+void PutMessageHeader(uint8_t* at, const NetMessageHeader& header) {
+  plat::PutU32(at, 0, header.reserved0);
+  plat::PutI32(at, 4, header.code);
+  for (int i = 0; i < 4; ++i) plat::PutU32(at, 8 + 4 * i, header.reserved[i]);
+}
+
+NetMessageHeader GetMessageHeader(const uint8_t* at) {
+  NetMessageHeader header;
+  header.reserved0 = plat::GetU32(at, 0);
+  header.code = plat::GetI32(at, 4);
+  for (int i = 0; i < 4; ++i) header.reserved[i] = plat::GetU32(at, 8 + 4 * i);
+  return header;
+}
+
+uint8_t* CopyData(const uint8_t* data, int32_t length) {
+  if (length <= 0 || !data) return nullptr;
+  auto* copy = new uint8_t[static_cast<size_t>(length)];
+  std::memcpy(copy, data, static_cast<size_t>(length));
+  return copy;
+}
+
+}  // namespace
+
+void FreeNetMessageData(NetMessage* message) {
+  if (!message) return;
+  delete[] message->data;
+  message->data = nullptr;
+}
+
+int32_t CopyNetMessage(NetMessage* destination, const NetMessage* source) {
+  destination->header = source->header;
+  destination->length = source->length;
+  destination->data = CopyData(source->data, source->length);
+  return destination->length;
+}
+
+void PutNetMessageInfo(uint8_t* at, const NetMessageInfo& info) {
+  plat::PutU32(at, 0, info.socket);
+  plat::PutI32(at, 4, info.messageId);
+  plat::PutI32(at, 8, info.responseExpected);
+  plat::PutI32(at, 12, info.connectionId);
+  plat::PutU32(at, 16, info.reserved[0]);
+  plat::PutU32(at, 20, info.reserved[1]);
+}
+
+NetMessageInfo GetNetMessageInfo(const uint8_t* at) {
+  NetMessageInfo info;
+  info.socket = plat::GetU32(at, 0);
+  info.messageId = plat::GetI32(at, 4);
+  info.responseExpected = plat::GetI32(at, 8);
+  info.connectionId = plat::GetI32(at, 12);
+  info.reserved[0] = plat::GetU32(at, 16);
+  info.reserved[1] = plat::GetU32(at, 20);
+  return info;
+}
+
+int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressionFlags, int maxChunk, CByteStream& records) {
+  if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
+  size_t length = static_cast<size_t>(message.length);
+  if (length > kMaxNetMessageBytes - kNetMessagePlainPrefix) return 0;
+  CByteStream plain;
+  plain.Resize(kNetMessagePlainPrefix + length);
+  PutMessageHeader(plain.GetData(), message.header);
+  plat::PutI32(plain.GetData(), kNetMessageHeaderSize, message.length);
+  if (length) std::memcpy(plain.GetData(kNetMessagePlainPrefix), message.data, length);
+
+  CMessageCodec codec(key, keyBits, cipherFlags, compressionFlags);
+  if (!codec.Process(plain, CODEC_ENCODE)) return 0;
+  return SplitMessageChunks(plain.GetData(), plain.GetSize(), records, maxChunk) > 0 ? 1 : 0;
+}
+
+int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMessageInfo>& info,
+                     NetMessagePtr& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressionFlags, int maxChunk) {
+  info.reset();
+  message.reset();
+  if (!buffer || length < kNetMessageInfoSize) return 0;
+
+  CByteStream plain;
+  if (!JoinMessageChunks(buffer + kNetMessageInfoSize, length - kNetMessageInfoSize, plain, maxChunk))
+    return 0;
+  CMessageCodec codec(key, keyBits, cipherFlags, compressionFlags);
+  if (!codec.Process(plain, CODEC_DECODE) || plain.GetSize() < kNetMessagePlainPrefix) return 0;
+
+  int32_t dataLength = plat::GetI32(plain.GetData(), kNetMessageHeaderSize);
+  if (dataLength < 0 || static_cast<size_t>(dataLength) > plain.GetSize() - kNetMessagePlainPrefix) return 0;
+
+  info = std::make_unique<NetMessageInfo>(GetNetMessageInfo(buffer));
+  message.reset(new NetMessage);
+  message->header = GetMessageHeader(plain.GetData());
+  message->length = dataLength;
+  message->data = CopyData(plain.GetData(kNetMessagePlainPrefix), dataLength);
+  return 1;
+}

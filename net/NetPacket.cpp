@@ -1,0 +1,77 @@
+#include "net/NetPacket.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <iterator>
+
+#include "platform/base/Bytes.h"
+
+namespace {
+
+uint32_t ContinueCrc32(uint32_t crc, const uint8_t* data, size_t size) {
+  // zlib's crc32 takes a uInt length; frames are far below that, but stay safe.
+  while (size) {
+    uInt step = size > 0x40000000 ? 0x40000000 : static_cast<uInt>(size);
+    crc = static_cast<uint32_t>(crc32(crc, data, step));
+    data += step;
+    size -= step;
+  }
+  return crc;
+}
+
+}  // namespace
+
+NetPacketHeader GetPacketHeader(const uint8_t* frame) {
+  int32_t words[kPacketHeaderSize / 4];
+  for (size_t i = 0; i < std::size(words); ++i) words[i] = plat::GetI32(frame, kPacketLengthWord + 4 * i);
+  NetPacketHeader header;
+  std::memcpy(&header, words, sizeof header);
+  return header;
+}
+
+void PutPacketHeader(uint8_t* frame, const NetPacketHeader& header) {
+  int32_t words[kPacketHeaderSize / 4];
+  std::memcpy(words, &header, sizeof header);
+  for (size_t i = 0; i < std::size(words); ++i) plat::PutI32(frame, kPacketLengthWord + 4 * i, words[i]);
+}
+
+uint32_t ComputeCrc32(const uint8_t* data, size_t size) {
+  return ContinueCrc32(0, data, size);
+}
+
+uint32_t ComputePacketCrc(const uint8_t* frame, size_t size) {
+  static const uint8_t kZeros[8] = {};
+  uint32_t crc = ContinueCrc32(0, frame, kPacketCrcFlagOffset);
+  crc = ContinueCrc32(crc, kZeros, sizeof kZeros);
+  return ContinueCrc32(crc, frame + kPacketCrcOffset + 4, size - kPacketCrcOffset - 4);
+}
+
+int BuildPacket(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
+                CByteStream& frame) {
+  if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - 56)) return 0;
+  frame.Resize(kPacketChunkOffset + n);
+  uint8_t* p = frame.GetData();
+  plat::PutU32(p, 0, static_cast<uint32_t>(n + 56));
+  NetPacketHeader out = header;
+  out.crcFlag = 0;
+  out.crc = 0;
+  PutPacketHeader(p, out);
+  plat::PutU32(p, kPacketChunkLengthOffset, static_cast<uint32_t>(n));
+  std::memcpy(p + kPacketChunkOffset, chunk, n);
+  if (withCrc) {
+    plat::PutU32(p, kPacketCrcOffset, ComputePacketCrc(p, frame.GetSize()));
+    plat::PutU32(p, kPacketCrcFlagOffset, 1);
+  }
+  return 1;
+}
+
+int ValidatePacket(const uint8_t* frame, int32_t length) {
+  if (!IsPacketLengthValid(length)) return 0;
+  // The chunk must fill the frame exactly: L counts its bytes, so a record
+  // word that disagrees would later send a reader past the frame.
+  if (plat::GetI32(frame, kPacketChunkLengthOffset) != length - 56) return 0;
+  if (plat::GetI32(frame, kPacketCrcFlagOffset) == 0) return 1;
+  size_t size = static_cast<size_t>(length) + kPacketLengthWord;
+  return ComputePacketCrc(frame, size) == plat::GetU32(frame, kPacketCrcOffset) ? 1 : 0;
+}
