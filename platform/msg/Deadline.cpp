@@ -1,0 +1,43 @@
+#include "platform/msg/Deadline.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/base/Clock.h"
+#include "platform/msg/Event.h"
+
+namespace plat {
+
+namespace {
+
+bool ClockIsSystemClock() {
+  return dynamic_cast<SystemClock*>(&GetClock()) != nullptr;
+}
+
+}  // namespace
+
+Deadline Deadline::After(uint32_t ms) {
+  if (ms == INFINITE) return Never();
+  return Deadline(GetTickCount64() + ms);
+}
+
+bool Deadline::Passed() const {
+  return at_ && GetTickCount64() >= *at_;
+}
+
+Deadline Deadline::Min(Deadline other) const {
+  if (!at_) return other;
+  if (!other.at_) return *this;
+  return Deadline(std::min(*at_, *other.at_));
+}
+
+int PollTimeoutFor(Deadline deadline) {
+  if (deadline.IsNever()) return -1;
+  uint64_t now = GetTickCount64();
+  uint64_t at = *deadline.At();
+  if (at <= now) return 0;
+  if (!ClockIsSystemClock()) return 1;
+  return static_cast<int>(std::min<uint64_t>(at - now, INT_MAX));
+}
+
+}  // namespace plat

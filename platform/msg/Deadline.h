@@ -1,0 +1,33 @@
+// Time-outs measured on the injectable clock. Waits poll the operating system
+// in real milliseconds; under a virtual clock they poll in short slices, so a
+// wait ends soon after another thread advances virtual time past its end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace plat {
+
+class Deadline {
+ public:
+  // INFINITE never passes.
+  static Deadline After(uint32_t ms);
+  static Deadline Never() { return Deadline(std::nullopt); }
+  static Deadline At(uint64_t tickMs) { return Deadline(tickMs); }
+
+  bool IsNever() const { return !at_; }
+  bool Passed() const;
+  std::optional<uint64_t> At() const { return at_; }
+  // The earlier of the two.
+  Deadline Min(Deadline other) const;
+
+ private:
+  explicit Deadline(std::optional<uint64_t> at) : at_(at) {}
+  std::optional<uint64_t> at_;
+};
+
+// The timeout to hand to poll() to wake at the deadline: -1 for never, and at
+// most one millisecond while a virtual clock is installed.
+int PollTimeoutFor(Deadline deadline);
+
+}  // namespace plat

@@ -1,0 +1,455 @@
+#include "platform/msg/Message.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/msg/CriticalSection.h"
+#include "platform/msg/Event.h"
+#include "platform/msg/PostedRecords.h"
+
+namespace plat {
+namespace {
+
+constexpr UINT kAsk = WM_USER + 1;
+constexpr UINT kSocketNote = WM_USER + 2;
+
+// A thread that owns a window and runs a message loop until WM_QUIT.
+class LoopThread {
+ public:
+  explicit LoopThread(WindowProc proc) {
+    std::promise<std::pair<HWND, DWORD>> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([&, proc] {
+      HWND wnd = CreateWindowWithProc(proc);
+      ready.set_value({wnd, GetCurrentThreadId()});
+      MSG msg;
+      while (GetMessage(&msg)) DispatchMessage(&msg);
+      DestroyWindow(wnd);
+    });
+    std::tie(wnd_, threadId_) = started.get();
+  }
+  ~LoopThread() { Stop(); }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    PostThreadMessage(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND wnd() const { return wnd_; }
+  DWORD threadId() const { return threadId_; }
+
+ private:
+  std::thread thread_;
+  HWND wnd_ = nullptr;
+  DWORD threadId_ = 0;
+};
+
+TEST(MessageQueue, PostsFailUntilTheThreadHasAQueueThenArriveInOrder) {
+  Event mayCreate(true, false), created(true, false);
+  std::vector<WPARAM> got;
+  int exitCode = -1;
+  DWORD id = 0;
+  std::thread t([&] {
+    id = GetCurrentThreadId();
+    created.Set();
+    WaitForSingleObject(mayCreate, INFINITE);
+    EnsureThreadQueue();
+    created.Set();
+    MSG msg;
+    while (GetMessage(&msg)) got.push_back(msg.wParam);
+    exitCode = static_cast<int>(msg.wParam);
+  });
+  ASSERT_EQ(WaitForSingleObject(created, 5000), WAIT_OBJECT_0);
+  created.Reset();
+  EXPECT_FALSE(PostThreadMessage(id, kAsk, 1, 0));
+  mayCreate.Set();
+  ASSERT_EQ(WaitForSingleObject(created, 5000), WAIT_OBJECT_0);
+  for (WPARAM i = 1; i <= 3; ++i) EXPECT_TRUE(PostThreadMessage(id, kAsk, i, 0));
+  EXPECT_TRUE(PostThreadMessage(id, WM_QUIT, 7, 0));
+  t.join();
+  EXPECT_EQ(got, (std::vector<WPARAM>{1, 2, 3}));
+  EXPECT_EQ(exitCode, 7);
+  EXPECT_FALSE(PostThreadMessage(id, kAsk, 4, 0)) << "the queue goes with its thread";
+}
+
+TEST(MessageQueue, SendMessageAcrossThreadsRunsOnTheOwnerAndReturnsItsResult) {
+  std::atomic<DWORD> ranOn{0};
+  LoopThread owner([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg != kAsk) return 0;
+    ranOn = GetCurrentThreadId();
+    return static_cast<LRESULT>(w * 2);
+  });
+  EXPECT_EQ(SendMessage(owner.wnd(), kAsk, 21, 0), 42);
+  EXPECT_EQ(ranOn.load(), owner.threadId());
+  EXPECT_EQ(GetWindowThreadId(owner.wnd()), owner.threadId());
+  owner.Stop();
+  EXPECT_FALSE(IsWindow(owner.wnd()));
+  EXPECT_EQ(SendMessage(owner.wnd(), kAsk, 21, 0), 0);
+}
+
+TEST(MessageQueue, ThreadsSendingToEachOtherDoNotDeadlock) {
+  // The owner of A, while handling a sent message, sends to B, whose handler
+  // sends back to A: A must handle it inside its own SendMessage.
+  HWND a = nullptr;
+  HWND b = nullptr;
+  LoopThread threadB([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg != kAsk) return 0;
+    return w == 0 ? 0 : SendMessage(a, kAsk, w - 1, 0) + 1;
+  });
+  b = threadB.wnd();
+  LoopThread threadA([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg != kAsk) return 0;
+    return w == 0 ? 0 : SendMessage(b, kAsk, w - 1, 0) + 1;
+  });
+  a = threadA.wnd();
+  EXPECT_EQ(SendMessage(a, kAsk, 5, 0), 5);
+}
+
+TEST(MessageQueue, SenderIsReleasedWhenTheOwnerEndsWithoutHandlingIt) {
+  Event handling(true, false), release(true, false);
+  LoopThread owner([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == kAsk) {
+      handling.Set();
+      WaitForSingleObject(release, INFINITE);
+      PostQuitMessage(0);
+    }
+    return 1;
+  });
+  PostMessage(owner.wnd(), kAsk, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(handling, 5000), WAIT_OBJECT_0);
+  auto sent = std::async(std::launch::async, [&] { return SendMessage(owner.wnd(), kAsk + 1, 0, 0); });
+  EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.Set();
+  // The loop ends on WM_QUIT; the queued send is answered with 0 as the
+  // thread goes, unless the loop got to it first (then the procedure says 1).
+  LRESULT r = sent.get();
+  EXPECT_TRUE(r == 0 || r == 1);
+}
+
+struct Destroyed {
+  explicit Destroyed(std::atomic<int>* c) : count(c) {}
+  ~Destroyed() { ++*count; }
+  std::atomic<int>* count;
+};
+
+TEST(PostedRecords, BelongToTheReceiverOnlyAfterASuccessfulPost) {
+  std::atomic<int> freed{0};
+  auto w = std::make_unique<Destroyed>(&freed);
+  auto l = std::make_unique<Destroyed>(&freed);
+  EXPECT_FALSE(PostThreadMessageWithRecords(0xFFFFFFF0u, kAsk, w, l));
+  EXPECT_TRUE(w && l) << "a failed post leaves the records with the sender";
+  EXPECT_EQ(freed.load(), 0);
+
+  std::atomic<int> received{0};
+  Event posted(true, false);
+  DWORD id = 0;
+  std::thread t([&] {
+    EnsureThreadQueue();
+    id = GetCurrentThreadId();
+    posted.Set();
+    MSG msg;
+    while (GetMessage(&msg)) {
+      auto a = AdoptRecord<Destroyed>(msg.wParam);
+      auto b = AdoptRecord<Destroyed>(msg.lParam);
+      ++received;
+    }
+  });
+  WaitForSingleObject(posted, INFINITE);
+  EXPECT_TRUE(PostThreadMessageWithRecords(id, kAsk, w, l));
+  EXPECT_FALSE(w || l);
+  PostThreadMessage(id, WM_QUIT, 0, 0);
+  t.join();
+  EXPECT_EQ(received.load(), 1);
+  EXPECT_EQ(freed.load(), 2);
+}
+
+TEST(PostedRecords, AreFreedWhenTheReceivingThreadEndsWithoutRetrievingThem) {
+  std::atomic<int> freed{0};
+  Event ready(true, false), done(true, false);
+  DWORD id = 0;
+  std::thread t([&] {
+    EnsureThreadQueue();
+    id = GetCurrentThreadId();
+    ready.Set();
+    WaitForSingleObject(done, INFINITE);
+  });
+  WaitForSingleObject(ready, INFINITE);
+  auto w = std::make_unique<Destroyed>(&freed);
+  auto l = std::make_unique<Destroyed>(&freed);
+  ASSERT_TRUE(PostThreadMessageWithRecords(id, kAsk, w, l));
+  done.Set();
+  t.join();
+  EXPECT_EQ(freed.load(), 2);
+}
+
+TEST(Timers, FireInVirtualTimeAndNeverPileUp) {
+  VirtualClock clock(1000);
+  ScopedClock scope(&clock);
+  std::vector<UINT_PTR> ticks;
+  HWND wnd = CreateWindowWithProc([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == WM_TIMER) ticks.push_back(w);
+    return 0;
+  });
+  ASSERT_EQ(SetTimer(wnd, 1, 100), 1u);
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  pump();
+  clock.Advance(99);
+  pump();
+  EXPECT_TRUE(ticks.empty());
+  clock.Advance(1);
+  pump();
+  EXPECT_EQ(ticks, (std::vector<UINT_PTR>{1}));
+  clock.Advance(1000);  // ten periods late: still one tick
+  pump();
+  EXPECT_EQ(ticks.size(), 2u);
+  clock.Advance(50);
+  pump();
+  EXPECT_EQ(ticks.size(), 2u) << "the period restarts from the late tick";
+  clock.Advance(50);
+  pump();
+  EXPECT_EQ(ticks.size(), 3u);
+  EXPECT_TRUE(KillTimer(wnd, 1));
+  clock.Advance(500);
+  pump();
+  EXPECT_EQ(ticks.size(), 3u);
+  DestroyWindow(wnd);
+}
+
+TEST(Timers, ABlockedGetMessageWakesWhenAnotherThreadAdvancesVirtualTime) {
+  VirtualClock clock(1000);
+  ScopedClock scope(&clock);
+  std::promise<DWORD> started;
+  std::atomic<uint64_t> firedAt{0};
+  std::thread t([&] {
+    UINT_PTR id = SetTimer(nullptr, 0, 250);
+    started.set_value(GetCurrentThreadId());
+    MSG msg;
+    while (GetMessage(&msg)) {
+      if (msg.message == WM_TIMER && msg.wParam == id) {
+        firedAt = GetTickCount64();
+        break;
+      }
+    }
+  });
+  started.get_future().get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(firedAt.load(), 0u);
+  clock.Advance(250);
+  t.join();
+  EXPECT_EQ(firedAt.load(), 1250u);
+}
+
+TEST(Waits, TimeOutsFollowTheClockAndEventsKeepTheirResetKind) {
+  VirtualClock clock(0);
+  ScopedClock scope(&clock);
+  Event manual(true, false), automatic(false, false);
+  auto waiting = std::async(std::launch::async, [&] {
+    return WaitForMultipleObjects({&manual, &automatic}, 500);
+  });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+  clock.Advance(499);
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+  clock.Advance(1);
+  EXPECT_EQ(waiting.get(), WAIT_TIMEOUT);
+
+  struct Case {
+    bool setManual, setAuto;
+    uint32_t first, second;
+  };
+  const Case cases[] = {
+      {true, false, WAIT_OBJECT_0, WAIT_OBJECT_0},     // manual stays set
+      {false, true, WAIT_OBJECT_0 + 1, WAIT_TIMEOUT},  // auto is taken by one wait
+      {true, true, WAIT_OBJECT_0, WAIT_OBJECT_0},      // lowest index wins
+  };
+  for (const auto& c : cases) {
+    manual.Reset();
+    automatic.Reset();
+    if (c.setManual) manual.Set();
+    if (c.setAuto) automatic.Set();
+    EXPECT_EQ(WaitForMultipleObjects({&manual, &automatic}, 0), c.first);
+    EXPECT_EQ(WaitForMultipleObjects({&manual, &automatic}, 0), c.second);
+  }
+}
+
+TEST(Waits, SetFromAnotherThreadEndsARealWaitAtOnce) {
+  Event e(false, false);
+  auto t0 = std::chrono::steady_clock::now();
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    e.Set();
+  });
+  EXPECT_EQ(WaitForSingleObject(e, 10000), WAIT_OBJECT_0);
+  setter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+TEST(Waits, MsgWaitReturnsForQueueInputAfterTheEvents) {
+  Event e(true, false);
+  EnsureThreadQueue();
+  MSG msg;
+  while (PeekMessage(&msg, PM_REMOVE)) {
+  }
+  EXPECT_EQ(MsgWaitForMultipleObjects({&e}, 0), WAIT_TIMEOUT);
+  ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), kAsk, 5, 0));
+  EXPECT_EQ(MsgWaitForMultipleObjects({&e}, 0), WAIT_OBJECT_0 + 1);
+  e.Set();
+  EXPECT_EQ(MsgWaitForMultipleObjects({&e}, 0), WAIT_OBJECT_0);
+  ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 5u);
+  EXPECT_FALSE(PeekMessage(&msg, PM_REMOVE));
+}
+
+TEST(CriticalSection, IsReentrantOnTheOwningThread) {
+  CriticalSection cs;
+  CriticalSectionLock outer(cs);
+  CriticalSectionLock inner(cs);
+  std::atomic<bool> took{true};
+  std::thread([&] { took = cs.try_lock(); }).join();
+  EXPECT_FALSE(took.load());
+}
+
+// A connected loopback TCP pair: the near end non-blocking, as a registered
+// socket must be.
+struct TcpPair {
+  int near = -1;
+  int far = -1;
+  TcpPair() {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(listener, reinterpret_cast<sockaddr*>(&addr), len);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    near = socket(AF_INET, SOCK_STREAM, 0);
+    connect(near, reinterpret_cast<sockaddr*>(&addr), len);
+    far = accept(listener, nullptr, nullptr);
+    close(listener);
+    fcntl(near, F_SETFL, fcntl(near, F_GETFL) | O_NONBLOCK);
+  }
+  ~TcpPair() {
+    if (near >= 0) {
+      ForgetSocket(near);
+      close(near);
+    }
+    if (far >= 0) close(far);
+  }
+};
+
+class SocketNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wnd_ = CreateWindowWithProc([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      if (msg == kSocketNote && static_cast<int>(w) == pair_.near)
+        notes_.push_back({WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l)});
+      return 0;
+    });
+    ASSERT_EQ(WSAAsyncSelect(pair_.near, wnd_, kSocketNote, FD_READ | FD_WRITE | FD_CLOSE), 0);
+  }
+  void TearDown() override { DestroyWindow(wnd_); }
+
+  // Dispatches what the thread's wait produces until it stays quiet for `ms`
+  // real milliseconds.
+  std::vector<std::pair<int, int>> Pump(uint32_t ms = 50) {
+    notes_.clear();
+    while (MsgWaitForMultipleObjects({}, ms) != WAIT_TIMEOUT) {
+      MSG msg;
+      while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    return notes_;
+  }
+  // Reads what is waiting and reports it, as the socket layer's receive does.
+  void Receive() {
+    char buf[65536];
+    ssize_t n;
+    while ((n = recv(pair_.near, buf, sizeof buf, 0)) > 0) {
+    }
+    if (n < 0 && errno != EAGAIN) NoteSocketError(pair_.near, errno);
+    NoteSocketReceived(pair_.near);
+  }
+  std::vector<std::pair<int, int>> DrainAndPump() {
+    Receive();
+    return Pump();
+  }
+
+  TcpPair pair_;
+  HWND wnd_ = nullptr;
+  std::vector<std::pair<int, int>> notes_;
+};
+
+using Notes = std::vector<std::pair<int, int>>;
+
+TEST_F(SocketNotes, WriteOnceAtRegistrationThenReadOncePerRetrievalUntilDrained) {
+  EXPECT_EQ(Pump(), (Notes{{FD_WRITE, 0}}));
+  ASSERT_EQ(send(pair_.far, "abc", 3, 0), 3);
+  EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}}));
+  EXPECT_EQ(Pump(), Notes{}) << "no second FD_READ before a receive";
+  char one;
+  ASSERT_EQ(recv(pair_.near, &one, 1, 0), 1);
+  NoteSocketReceived(pair_.near);
+  EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}})) << "data still waiting after a receive";
+  EXPECT_EQ(DrainAndPump(), Notes{});
+}
+
+TEST_F(SocketNotes, OrderlyCloseComesAfterTheDataWithoutAnError) {
+  Pump();
+  send(pair_.far, "xy", 2, 0);
+  shutdown(pair_.far, SHUT_WR);
+  EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}}));
+  EXPECT_EQ(DrainAndPump(), (Notes{{FD_CLOSE, 0}}));
+  EXPECT_EQ(Pump(), Notes{}) << "FD_CLOSE comes once";
+}
+
+TEST_F(SocketNotes, ResetGivesCloseWithTheErrorWhetherOrNotAReceiveSawItFirst) {
+  for (bool receiveFirst : {false, true}) {
+    SCOPED_TRACE(receiveFirst);
+    TcpPair pair;
+    ASSERT_EQ(WSAAsyncSelect(pair.near, wnd_, kSocketNote, FD_READ | FD_CLOSE), 0);
+    pair_.near = pair.near;  // the window procedure records this socket's notes
+    send(pair.far, "q", 1, 0);
+    Pump();
+    linger hard{1, 0};
+    setsockopt(pair.far, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(pair.far);
+    pair.far = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto notes = receiveFirst ? DrainAndPump() : Pump();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), (std::pair<int, int>{FD_CLOSE, ECONNRESET}));
+    pair_.near = -1;
+  }
+}
+
+TEST_F(SocketNotes, WriteComesAgainOnlyAfterASendWouldBlock) {
+  Pump();
+  std::vector<char> chunk(65536, 'z');
+  while (send(pair_.near, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  EXPECT_EQ(Pump(), Notes{}) << "no FD_WRITE without a blocked send being reported";
+  NoteSocketWouldBlock(pair_.near);
+  EXPECT_EQ(Pump(), Notes{}) << "still full";
+  std::thread reader([&] {
+    char buf[65536];
+    for (int i = 0; i < 64; ++i) recv(pair_.far, buf, sizeof buf, MSG_DONTWAIT);
+  });
+  reader.join();
+  EXPECT_EQ(Pump(200), (Notes{{FD_WRITE, 0}}));
+}
+
+}  // namespace
+}  // namespace plat
