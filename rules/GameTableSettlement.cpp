@@ -148,7 +148,12 @@ int32_t CGameTable::SettleLosses(const int32_t* deposits, int32_t* changes) {
 
   for (int32_t loser = 0; loser < chairCount_; ++loser) {
     if (changes[loser] >= 0) continue;
-    const int64_t cap = ownDeposit ? std::max(deposits[loser], 0) : smallestDeposit;
+    // Nobody loses more than it brought: a loser below the smallest deposit
+    // (one that brought nothing) would otherwise be charged money that the
+    // floor of silver at 0 never collects, and the winners' gain would be
+    // created from nothing.
+    const int64_t own = std::max(deposits[loser], 0);
+    const int64_t cap = ownDeposit ? own : std::min<int64_t>(smallestDeposit, own);
     const int64_t shortfall = -(changes[loser] + cap);
     if (shortfall <= 0) continue;
     changes[loser] = ClampToInt32(-cap);
