@@ -1,0 +1,174 @@
+#include "tests/peers/FakeProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace peers {
+
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr useconds_t kBytePauseUs = 2000;
+
+sockaddr_in Loopback(uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+int ListenLoopback(uint16_t& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a = Loopback(0);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+bool SendAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    p += sent;
+    n -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+}  // namespace
+
+FakeProxy::~FakeProxy() {
+  Stop();
+}
+
+bool FakeProxy::Start(ProxyScript script) {
+  script_ = std::move(script);
+  listener_ = ListenLoopback(port_);
+  if (listener_ < 0) return false;
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void FakeProxy::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (listener_ >= 0) ::close(listener_);
+  listener_ = -1;
+}
+
+std::vector<std::vector<uint8_t>> FakeProxy::Requests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void FakeProxy::Run() {
+  while (!stop_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) <= 0) continue;
+    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.clear();
+    }
+    Serve(client);
+    ::close(client);
+    ++served_;
+  }
+}
+
+// Reads one byte at a time, so nothing after the request is taken.
+bool FakeProxy::ReadStep(int client, const ProxyStep& step, std::vector<uint8_t>& got) {
+  auto done = [&] {
+    if (step.readHttpHead) {
+      return got.size() >= 4 && std::equal(got.end() - 4, got.end(), "\r\n\r\n");
+    }
+    return got.size() >= step.readBytes;
+  };
+  while (!done()) {
+    if (stop_) return false;
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) <= 0) continue;
+    uint8_t byte;
+    if (::recv(client, &byte, 1, 0) != 1) return false;
+    got.push_back(byte);
+  }
+  return true;
+}
+
+void FakeProxy::Serve(int client) {
+  for (const ProxyStep& step : script_.steps) {
+    std::vector<uint8_t> got;
+    bool ok = ReadStep(client, step, got);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back(got);
+    }
+    if (!ok) return;
+    if (step.byteByByte) {
+      for (uint8_t byte : step.reply) {
+        if (!SendAll(client, &byte, 1)) return;
+        ::usleep(kBytePauseUs);
+      }
+    } else if (!SendAll(client, step.reply.data(), step.reply.size())) {
+      return;
+    }
+  }
+  if (script_.closeAfterSteps) return;
+  if (script_.upstreamPort) {
+    Relay(client);
+    return;
+  }
+  while (!stop_) {
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) <= 0) continue;
+    uint8_t buf[256];
+    if (::recv(client, buf, sizeof buf, 0) <= 0) return;
+  }
+}
+
+void FakeProxy::Relay(int client) {
+  int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(script_.upstreamPort);
+  if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (upstream >= 0) ::close(upstream);
+    return;
+  }
+  pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+  uint8_t buf[4096];
+  while (!stop_) {
+    if (::poll(fds, 2, kPollMs) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+      if (n <= 0 || !SendAll(fds[1 - i].fd, buf, static_cast<size_t>(n))) {
+        ::close(upstream);
+        return;
+      }
+    }
+  }
+  ::close(upstream);
+}
+
+uint16_t UnusedLocalPort() {
+  uint16_t port = 0;
+  int fd = ListenLoopback(port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+}  // namespace peers
