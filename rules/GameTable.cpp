@@ -207,11 +207,12 @@ void CGameTable::RemoveUser(uint32_t userId, int32_t deletePlayer) {
 int32_t CGameTable::AddLooker(TablePlayer* looker) {
   if (!looker || !IsChairInRange(looker->chair)) return -1;
   looker->isLooker = 1;
+  // A user known before (seated, or watching another chair) leaves its
+  // chair slots and looker-on entries first.
   auto& owned = users_[looker->userId];
-  if (owned.get() != looker) {
-    DetachPlayer(owned.get());
-    owned.reset(looker);
-  }
+  DetachPlayer(owned.get());
+  DetachPlayer(looker);
+  if (owned.get() != looker) owned.reset(looker);
   lookers_[looker->chair][looker->userId] = looker;
   return looker->chair;
 }

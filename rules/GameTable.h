@@ -335,8 +335,8 @@ class CGameTable {
   // Clears every chair slot and looker-on entry that points at the player, so
   // no per-chair loop meets it once it has left the table.
   void DetachPlayer(const TablePlayer* player);
-  // Erases the user from the users map, deleting the player when asked and
-  // handing it back otherwise; null when the id is unknown.
+  // Erases the user from the users map and detaches it from every chair and
+  // looker-on map; the caller gets the object (null for an unknown id).
   std::unique_ptr<TablePlayer> TakeUser(uint32_t userId);
 
   int32_t roomId_;

@@ -149,13 +149,13 @@ TEST(TableProperties, SeatTrafficLeavesNoDanglingPointers) {
       const TablePlayer* p = table.GetPlayer(c);
       if (!p) continue;
       ASSERT_TRUE(seated.insert(p).second) << "step " << step;
-      ASSERT_TRUE(table.FindPlayer(p->userId) == p || table.FindLooker(p->userId) == p) << "step " << step;
+      ASSERT_EQ(table.FindPlayer(p->userId), p) << "step " << step;
       ASSERT_EQ(p->chair, c) << "step " << step;
     }
     for (int c = 0; c < 4; ++c) {
       for (const auto& [lookerId, looker] : *table.GetLookers(c)) {
-        ASSERT_TRUE(table.FindLooker(lookerId) == looker || table.FindPlayer(lookerId) == looker)
-            << "step " << step;
+        ASSERT_EQ(table.FindLooker(lookerId), looker) << "step " << step;
+        ASSERT_EQ(looker->chair, c) << "step " << step;
       }
     }
     ASSERT_LE(table.GetUserCount(), 6);

@@ -273,6 +273,33 @@ TEST_F(SettlementTest, SilverFeeModes) {
   }
 }
 
+TEST_F(SettlementTest, MatchTablesChargeFromTheMatchSlots) {
+  MoneyTable t;
+  Seat(t, {1000, 1000, 1000, 1000});
+  t.SetChairOption(0, 0x1000 | 0x2);  // a match table of all chairs
+  int32_t failChair = -1;
+  GameStartParams params;
+  params.maxScore = params.maxPlayerGames = params.maxTableGames = 1000;
+  ASSERT_EQ(t.StartGame(&failChair, params), 1);
+  t.Slot(3) = MatchPlayerSlot{};  // a chair the snapshot left empty
+  t.Slot(1).silver = 0;
+
+  // Mode 1 reads the slots' silver and skips empty slots.
+  t.SetFeeMode(1);
+  t.Params().fixedFee = 10;
+  Chairs changes{0, -5, 0, -5}, fees{};
+  EXPECT_EQ(t.ApplyTableFee(changes.data(), fees.data()), 20);
+  EXPECT_EQ(fees, (Chairs{10, 0, 10, 0}));
+
+  // Mode 8 charges only slots with a user and silver.
+  t.SetFeeMode(8);
+  t.Params().feeRatePerTenThousand = 100;
+  const Chairs silver{1000, 0, 2000, 1000};
+  Chairs remaining{}, silverFees{};
+  EXPECT_EQ(t.ApplySilverFee(silver.data(), remaining.data(), changes.data(), silverFees.data()), 20);
+  EXPECT_EQ(silverFees, (Chairs{10, 0, 10, 0}));
+}
+
 TEST(TableSettlement, BalanceAndNoGainChecksNeutraliseCreatedMoney) {
   MoneyTable t;
   Chairs changes{10, -5, 0, 0}, fees{1, 0, 0, 0};
