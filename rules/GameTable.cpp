@@ -187,10 +187,13 @@ int32_t CGameTable::SitDown(TablePlayer* player) {
 int32_t CGameTable::StandUp(uint32_t userId, int32_t deletePlayer) {
   auto it = users_.find(userId);
   if (it == users_.end() || !it->second) return -1;
+  const int32_t chair = it->second->chair;
+  // Only the chair the user sat on is cleared: a looker-on standing up must
+  // not unseat the player it watched.
+  const bool seated = GetPlayer(chair) == it->second.get();
   std::unique_ptr<TablePlayer> player = TakeUser(userId);
-  const int32_t chair = player->chair;
   if (!deletePlayer) player.release();  // the caller holds the object again
-  ClearChair(chair);
+  if (seated) ClearChair(chair);
   return chair;
 }
 

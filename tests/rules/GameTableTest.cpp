@@ -119,6 +119,19 @@ TEST_F(TableTest, StandUpEmptiesTheChairAndHandsThePlayerBack) {
   EXPECT_EQ(table_->GetPlayer(2), nullptr);
 }
 
+TEST_F(TableTest, ALookerOnStandingUpLeavesTheWatchedChairAlone) {
+  SeatPlayers(4);
+  table_->SetTurn(3, 30);
+  table_->SetChairFlags(3, kChairPresent);
+  ASSERT_EQ(table_->AddLooker(MakePlayer({55, 3})), 3);
+  ASSERT_EQ(table_->AddLooker(MakePlayer({56, 3})), 3);
+  EXPECT_EQ(table_->StandUp(55, 1), 3);
+  EXPECT_EQ(table_->GetPlayer(3)->userId, 104u);
+  EXPECT_EQ(table_->GetChairFlags(3), kChairPresent);
+  EXPECT_EQ(table_->GetLookers(3)->count(56), 1u);
+  EXPECT_FALSE(table_->IsLooker(55));
+}
+
 // The removals that once left a chair pointing at a deleted player: every
 // per-chair loop after them must meet an empty chair instead.
 TEST_F(TableTest, RemovalsLeaveNoDanglingChair) {
