@@ -4,5 +4,13 @@ kvlm_add_library(rules_cards
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/CardFunctions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CardCombination.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TableRecords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CardRules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CardRulesFinders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesFinders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesGroups.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesRecords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesTurnFlow.cpp
   LIBS rules_table)
 list(APPEND KVLM_PARTS rules_cards)
