@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "net/KrxLog.h"
+
 namespace {
 
 constexpr int kListenBacklog = 5;
@@ -222,6 +224,10 @@ bool CProxySocket::SendWhole(const std::vector<uint8_t>& bytes) {
 void CProxySocket::Fail(ProxyError error) {
   int operation = operation_;
   proxyError_ = error;
+  // Names the proxy and the reason only: credentials never reach the log.
+  KrxLogPrintf("proxy %s:%u (type %d) operation %d failed, error %d", proxyHost_.c_str(),
+               static_cast<unsigned>(proxyPort_), static_cast<int>(type_), operation,
+               static_cast<int>(error));
   Close();
   OnProxyOperationFailed(operation);
 }

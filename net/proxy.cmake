@@ -6,5 +6,5 @@ kvlm_add_library(net_proxy
     ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProxyHandshake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProxySocket.cpp
-  LIBS plat_base plat_msg plat_netif)
+  LIBS net_core plat_base plat_msg plat_netif)
 list(APPEND KVLM_PARTS net_proxy)

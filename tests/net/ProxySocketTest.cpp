@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "net/KrxLog.h"
+#include "net/ProxyHandshake.h"
 #include "platform/base/Clock.h"
+#include "platform/fs/Paths.h"
 #include "tests/peers/EchoServer.h"
 #include "tests/peers/FakeProxy.h"
 
@@ -284,6 +291,100 @@ TEST_F(ProxySocketTest, EachFailureGivesItsErrorAndClosesTheSocket) {
     EXPECT_FALSE(socket.connected);
     EXPECT_EQ(socket.GetSocketHandle(), CAsyncSocket::INVALID_SOCKET);
     proxy.Stop();
+  }
+}
+
+TEST_F(ProxySocketTest, FailuresAreLoggedWithoutTheCredentials) {
+  char pattern[] = "/tmp/kvlm-proxylog-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string home = pattern;
+  setenv("KVLM_HOME", home.c_str(), 1);
+  plat::ResetProgramDirForTests();
+  KrxLogTerm();
+  const std::string password = "hunter2secret";
+  struct Case {
+    int type;
+    std::vector<ProxyStep> steps;
+  } cases[] = {
+      {PROXY_SOCKS5, {{4, false, Hex("05 02")}, {22, false, Hex("01 01")}}},
+      {PROXY_HTTP, {{0, true, Bytes("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n")}}},
+  };
+  for (const auto& c : cases) {
+    peers::FakeProxy proxy;
+    ASSERT_TRUE(proxy.Start(ProxyScript{c.steps, 0}));
+    RecordingProxySocket socket;
+    socket.SetProxyWithAuth(c.type, "127.0.0.1", proxy.Port(), "player", password);
+    ASSERT_TRUE(socket.Create());
+    socket.Connect("127.0.0.1", 80);
+    ASSERT_TRUE(PumpUntil([&] { return socket.failedOperation != 0; }));
+  }
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(home)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  KrxLogTerm();
+  unsetenv("KVLM_HOME");
+  plat::ResetProgramDirForTests();
+  std::filesystem::remove_all(home);
+  EXPECT_NE(log.find("error 5"), std::string::npos) << log;
+  EXPECT_NE(log.find("error 2"), std::string::npos) << log;
+  EXPECT_EQ(log.find(password), std::string::npos) << log;
+  EXPECT_EQ(log.find(BasicAuthToken("player", password)), std::string::npos) << log;
+}
+
+// Records the two replies of a BIND.
+class ListeningProxySocket : public CProxySocket {
+ public:
+  void OnProxyOperationFailed(int operation) override { failedOperation = operation; }
+  void OnProxyListenFinished(uint32_t a, uint16_t p) override {
+    address = a;
+    port = p;
+  }
+  void OnAccept(int error) override { accepted = error == 0; }
+  int failedOperation = 0;
+  uint32_t address = 0;
+  uint16_t port = 0;
+  bool accepted = false;
+};
+
+TEST_F(ProxySocketTest, ListenThroughTheProxyHandsTheConnectionOver) {
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<ProxyStep> steps;
+    std::vector<uint8_t> bindRequest;
+  } cases[] = {
+      {"socks4",
+       PROXY_SOCKS4,
+       {{9, false, Hex("00 5A 1F 90 00 00 00 00")}, {0, false, Hex("00 5A 00 00 0A 00 00 02")}},
+       Hex("04 02 00 00 0A 00 00 02 00")},
+      {"socks5",
+       PROXY_SOCKS5,
+       {{3, false, Hex("05 00")},
+        {10, false, Hex("05 00 00 01 0A 00 00 09 1F 90")},
+        {0, false, Hex("05 00 00 01 0A 00 00 02 C0 00")}},
+       Hex("05 02 00 01 0A 00 00 02 00 00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peers::FakeProxy proxy;
+    ASSERT_TRUE(proxy.Start(ProxyScript{c.steps, echo_.Port()}));
+    ListeningProxySocket socket;
+    socket.SetProxy(c.type, "127.0.0.1", proxy.Port());
+    ASSERT_TRUE(socket.Create());
+    ASSERT_EQ(socket.ListenViaProxy(0x0A000002), 1);  // the peer expected at 10.0.0.2
+    ASSERT_TRUE(PumpUntil([&] { return socket.accepted || socket.failedOperation; }));
+    EXPECT_EQ(socket.failedOperation, 0);
+    // SOCKS4 answers 0.0.0.0 for "my own address"; SOCKS5 names it.
+    EXPECT_EQ(socket.address, c.type == PROXY_SOCKS4 ? 0x7F000001u : 0x0A000009u);
+    EXPECT_EQ(socket.port, 8080);
+    EXPECT_EQ(proxy.Requests().back().size(), 0u);
+    EXPECT_EQ(proxy.Requests()[c.type == PROXY_SOCKS4 ? 0 : 1], c.bindRequest);
+    CAsyncSocket peer;
+    ASSERT_EQ(socket.AcceptConnection(peer), 1);
+    EXPECT_EQ(socket.GetSocketHandle(), CAsyncSocket::INVALID_SOCKET);
+    ExpectEcho(peer, "the peer's stream");
   }
 }
 
