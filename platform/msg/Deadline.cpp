@@ -25,6 +25,12 @@ bool Deadline::Passed() const {
   return at_ && GetTickCount64() >= *at_;
 }
 
+uint32_t Deadline::RemainingMs() const {
+  if (!at_) return INFINITE;
+  uint64_t now = GetTickCount64();
+  return *at_ > now ? static_cast<uint32_t>(std::min<uint64_t>(*at_ - now, INFINITE - 1)) : 0;
+}
+
 Deadline Deadline::Min(Deadline other) const {
   if (!at_) return other;
   if (!other.at_) return *this;

@@ -18,6 +18,8 @@ class Deadline {
   bool IsNever() const { return !at_; }
   bool Passed() const;
   std::optional<uint64_t> At() const { return at_; }
+  // Milliseconds left (0 once passed), INFINITE for never.
+  uint32_t RemainingMs() const;
   // The earlier of the two.
   Deadline Min(Deadline other) const;
 

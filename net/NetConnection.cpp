@@ -1,0 +1,388 @@
+#include "net/NetConnection.h"
+
+#include <string.h>
+#include <cerrno>
+#include <cstring>
+
+#include "net/NetPacket.h"
+#include "net/SocketUtils.h"
+#include "platform/base/Bytes.h"
+#include "platform/net/Socket.h"
+
+namespace {
+
+std::atomic<int> g_connectionCounter{0};
+
+}  // namespace
+
+// Hands reassembled buffers of one peer to the connection's delivery.
+class CNetConnection::PeerDelivery final : public PacketDelivery {
+ public:
+  PeerDelivery(CNetConnection& connection, NetPeer& peer) : connection_(connection), peer_(peer) {}
+  int DeliverMessage(const uint8_t* buffer, size_t length) override {
+    return connection_.DeliverMessage(buffer, length, peer_);
+  }
+  int DeliverResponse(const uint8_t* buffer, size_t length) override {
+    return connection_.DeliverResponse(buffer, length, peer_);
+  }
+
+ private:
+  CNetConnection& connection_;
+  NetPeer& peer_;
+};
+
+CNetConnection::CNetConnection(const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                               uint32_t compressionFlags, int alwaysCrc, int maxChunk)
+    : alwaysCrc_(alwaysCrc), maxChunk_(maxChunk) {
+  SetCodecParams(key, keyBits, cipherFlags, compressionFlags);
+}
+
+CNetConnection::~CNetConnection() {
+  Close();
+}
+
+CNetConnection::CodecParams::~CodecParams() {
+  explicit_bzero(key.data(), key.size());
+}
+
+int CNetConnection::SetCodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                                   uint32_t compressionFlags) {
+  std::lock_guard lock(codecLock_);
+  codec_.key.fill(0);
+  size_t keyBytes =
+      keyBits > 0 ? std::min<size_t>(codec_.key.size(), (static_cast<size_t>(keyBits) + 7) / 8) : 0;
+  if (key && keyBytes) std::memcpy(codec_.key.data(), key, keyBytes);
+  codec_.keyBits = key ? keyBits : 0;
+  codec_.cipherFlags = cipherFlags;
+  codec_.compressionFlags = compressionFlags;
+  return 1;
+}
+
+CNetConnection::CodecParams CNetConnection::GetCodecParams() {
+  std::lock_guard lock(codecLock_);
+  return codec_;
+}
+
+int CNetConnection::IsConnected() const {
+  return IsSocketConnected(socket_.load());
+}
+
+int CNetConnection::Connect(const char* host, int port, int timeoutSeconds, plat::HWND ownerWnd,
+                            plat::DWORD ownerThread, int handshakeMode, const void* greeting,
+                            int greetingLength, int firstDataWaitMs) {
+  int sock = CreateSocket();
+  if (sock < 0) return 0;
+  return Open(sock, ownerWnd, ownerThread, handshakeMode, greeting, greetingLength, firstDataWaitMs, host,
+              port, timeoutSeconds, 0);
+}
+
+int CNetConnection::Attach(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
+                           const void* greeting, int greetingLength, int firstDataWaitMs, const char* host,
+                           int port, int timeoutSeconds) {
+  if (sock < 0) return 0;
+  return Open(sock, ownerWnd, ownerThread, handshakeMode, greeting, greetingLength, firstDataWaitMs, host,
+              port, timeoutSeconds, 1);
+}
+
+int CNetConnection::CreateSocket() {
+  return plat::CreateTcpSocket();
+}
+
+int CNetConnection::ConnectSocket(const char* host, int port, int timeoutSeconds, int skipConnect) {
+  int sock = socket_.load();
+  if (skipConnect) return plat::SetNonBlocking(sock) ? 1 : 0;
+  sockaddr_in address{};
+  if (!ResolveAddress(host, port, &address)) return 0;
+  uint32_t timeoutMs = timeoutSeconds > 0 ? static_cast<uint32_t>(timeoutSeconds) * 1000u : 0;
+  return plat::ConnectWithin(sock, address, timeoutMs) == 0 ? 1 : 0;
+}
+
+int CNetConnection::Open(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
+                         const void* greeting, int greetingLength, int firstDataWaitMs, const char* host,
+                         int port, int timeoutSeconds, int skipConnect) {
+  std::lock_guard lifecycle(lifecycleLock_);
+  CloseLocked();
+  ownerWnd_ = ownerWnd;
+  ownerThread_ = ownerThread;
+  handshakeMode_ = handshakeMode;
+  stopEvent_.Reset();
+  writableEvent_.Reset();
+  readyEvent_.Reset();
+  threadFailed_ = false;
+  broken_ = false;
+  socket_ = sock;
+  connectionId_ = g_connectionCounter.fetch_add(1) + 1;
+
+  if (!ConnectSocket(host, port, timeoutSeconds, skipConnect) || !CreatePeer(host, port)) {
+    CloseLocked();
+    return 0;
+  }
+  // The socket thread starts before the greeting goes out so that a send
+  // that meets a full buffer gets its FD_WRITE; the peer sees the same bytes.
+  socketThread_ = std::thread([this] { Run(); });
+  if (!WaitThreadReady() || (handshakeMode == HANDSHAKE_GREETING && !SendRaw(greeting, greetingLength))) {
+    CloseLocked();
+    return 0;
+  }
+  if (handshakeMode == HANDSHAKE_WAIT_PEER) return WaitFirstData(firstDataWaitMs, host, port);
+  return 1;
+}
+
+void CNetConnection::Close() {
+  std::lock_guard lifecycle(lifecycleLock_);
+  CloseLocked();
+}
+
+void CNetConnection::CloseLocked() {
+  stopEvent_.Set();
+  MarkPeersClosing();
+  if (socketThread_.joinable()) {
+    if (!plat::PostMessage(socketWnd_.load(), plat::WM_QUIT, 0, 0))
+      plat::PostThreadMessage(socketThreadId_.load(), plat::WM_QUIT, 0, 0);
+    socketThread_.join();
+  }
+  {
+    // Requests wake at once on the stop event; none starts on a closing peer.
+    std::unique_lock lock(requestsLock_);
+    requestsIdle_.wait(lock, [&] { return runningRequests_ == 0; });
+  }
+  plat::CloseSocket(socket_.exchange(-1));
+  connectionId_ = 0;
+  bytesReceived_ = 0;
+  readNotifications_ = 0;
+  RemoveAllPeers();
+}
+
+int CNetConnection::WaitThreadReady() {
+  // The thread sets the ready event once its window and notifications are in
+  // place, or at once when it could not set them up.
+  if (plat::WaitForMultipleObjects({&readyEvent_, &stopEvent_}, 5000) != plat::WAIT_OBJECT_0) return 0;
+  return threadFailed_ ? 0 : 1;
+}
+
+plat::HWND CNetConnection::CreateSocketWindow() {
+  RegisterSocketWindowClass();
+  return plat::CreateWindowEx(kSocketWindowClass);
+}
+
+void CNetConnection::Run() {
+  socketThreadId_ = plat::GetCurrentThreadId();
+  plat::HWND wnd = CreateSocketWindow();
+  int sock = socket_.load();
+  if (!wnd || plat::WSAAsyncSelect(sock, wnd, UM_SOCKET_NOTIFY,
+                                   plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE) != 0) {
+    if (wnd) plat::DestroyWindow(wnd);
+    threadFailed_ = true;
+    readyEvent_.Set();
+    return;
+  }
+  socketWnd_ = wnd;
+  readyEvent_.Set();
+  plat::MSG msg;
+  while (plat::GetMessage(&msg)) {
+    if (msg.message == UM_SOCKET_NOTIFY)
+      HandleSocketNotify(msg.lParam);
+    else
+      plat::DispatchMessage(&msg);
+  }
+  plat::WSAAsyncSelect(sock, wnd, 0, 0);
+  socketWnd_ = nullptr;
+  plat::DestroyWindow(wnd);
+}
+
+void CNetConnection::HandleSocketNotify(plat::LPARAM lParam) {
+  if (plat::WSAGETSELECTERROR(lParam) != 0) {
+    OnSocketError();
+    return;
+  }
+  switch (plat::WSAGETSELECTEVENT(lParam)) {
+    case plat::FD_READ:
+      if (!OnSocketRead()) OnSocketError();
+      break;
+    case plat::FD_WRITE:
+      OnSocketWrite();
+      break;
+    case plat::FD_CLOSE:
+      OnSocketClose();
+      break;
+    default:
+      break;
+  }
+}
+
+int CNetConnection::OnSocketWrite() {
+  writableEvent_.Set();
+  return 1;
+}
+
+int CNetConnection::OnSocketRead() {
+  ++readNotifications_;
+  std::vector<PeerPtr> touched;
+  bytesReceived_ += static_cast<int64_t>(DrainSocket(touched));
+  int result = 1;
+  for (const PeerPtr& peer : touched) {
+    if (broken_) {
+      peer->receiver.Cutter().Clear();
+      continue;
+    }
+    if (readNotifications_ == 1 && SignalFirstData(*peer)) {
+      peer->receiver.Cutter().Clear();
+      continue;
+    }
+    if (!CutFrames(*peer)) result = 0;
+  }
+  return result;
+}
+
+int CNetConnection::CutFrames(NetPeer& peer) {
+  PeerDelivery delivery(*this, peer);
+  PacketContext context{static_cast<uint32_t>(socket_.load()), connectionId_.load()};
+  int result = 1;
+  for (;;) {
+    bool refused = false;
+    int cut = peer.receiver.Cutter().CutFrames([&](const uint8_t* frame, int32_t length) {
+      if (ValidatePacket(frame, length) && peer.receiver.HandlePacket(frame, length, context, delivery))
+        return 1;
+      refused = true;
+      return 0;
+    });
+    if (cut) return result;
+    if (!refused) {
+      // A length word outside the frame bounds: nothing after it can be
+      // found again, so the stream is given up instead of faulting on every
+      // read that follows.
+      BreakConnection();
+      return 1;
+    }
+    // A refused frame is a fault reported once for this read; the frames
+    // behind it are still handled now rather than left waiting.
+    result = 0;
+  }
+}
+
+size_t CNetConnection::DrainSocket(std::vector<PeerPtr>& touched) {
+  std::vector<uint8_t> buffer(GetReadSize());
+  size_t total = 0;
+  for (;;) {
+    int error = 0;
+    long n = RecvBytes(buffer.data(), buffer.size(), &error);
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+    PeerPtr peer = FindPeer("", 0);
+    if (!peer) peer = GetFirstPeer();
+    if (!peer) continue;
+    if (!OnRawData(*peer, buffer.data(), static_cast<size_t>(n)))
+      peer->receiver.Append(buffer.data(), static_cast<size_t>(n));
+    if (std::find(touched.begin(), touched.end(), peer) == touched.end()) touched.push_back(peer);
+  }
+  return total;
+}
+
+long CNetConnection::RecvBytes(void* buffer, size_t size, int* error) {
+  return plat::ReceiveSome(socket_.load(), buffer, size, error);
+}
+
+long CNetConnection::SendBytes(const void* data, size_t size, int* error) {
+  return plat::SendSome(socket_.load(), data, size, error);
+}
+
+size_t CNetConnection::SendAll(const uint8_t* data, size_t size) {
+  size_t sent = 0;
+  while (sent < size) {
+    int error = 0;
+    long n = SendBytes(data + sent, size - sent, &error);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && error == EINTR) continue;
+    // A full buffer: wait for FD_WRITE, at most a second, unless closing.
+    if (n < 0 && error == EWOULDBLOCK &&
+        plat::WaitForMultipleObjects({&stopEvent_, &writableEvent_}, 1000) == plat::WAIT_OBJECT_0 + 1)
+      continue;
+    break;
+  }
+  return sent;
+}
+
+int CNetConnection::SendRaw(const void* data, int length) {
+  if (length < 0 || (length > 0 && !data) || socket_.load() < 0 || !IsConnected()) return 0;
+  CByteStream buffer;
+  uint8_t word[4];
+  plat::PutU32(word, 0, static_cast<uint32_t>(length));
+  buffer.Append(word, sizeof word);
+  if (length > 0) buffer.Append(data, static_cast<size_t>(length));
+  return SendPacket(buffer);
+}
+
+int CNetConnection::SendChunks(const CByteStream& records, int32_t messageId, int responseExpected,
+                               int crcFlag, NetPeer& peer) {
+  if (socket_.load() < 0 || !IsConnected()) return 0;
+  return peer.writer.SendFragments(records.GetData(), records.GetSize(), messageId, responseExpected,
+                                   crcFlag == 1 || alwaysCrc_ != 0,
+                                   [&](const CByteStream& frame) { return SendPacket(frame) == 1; });
+}
+
+int CNetConnection::SendPacket(const CByteStream& frame) {
+  std::lock_guard lock(sendLock_);
+  if (broken_) return 0;
+  size_t sent = SendAll(frame.GetData(), frame.GetSize());
+  if (sent == frame.GetSize()) return 1;
+  // Part of the frame is out: the peer would misread every later frame.
+  if (sent > 0) BreakConnection();
+  return 0;
+}
+
+void CNetConnection::BreakConnection() {
+  if (broken_.exchange(true)) return;
+  MarkPeersClosing();
+  PostEvent(NET_EVENT_ERROR);
+}
+
+int CNetConnection::WaitFirstData(int ms, const char* host, int port) {
+  PeerPtr peer = FindPeer(host, port);
+  if (!peer) return 0;
+  uint32_t wait = ms < 0 ? 0 : static_cast<uint32_t>(ms);
+  bool set = plat::WaitForMultipleObjects({&peer->event, &stopEvent_}, wait) == plat::WAIT_OBJECT_0;
+  peer->event.Reset();
+  return set ? 1 : 0;
+}
+
+int CNetConnection::SignalFirstData(NetPeer& peer) {
+  if (handshakeMode_ != HANDSHAKE_WAIT_PEER) return 0;
+  peer.event.Set();
+  return 1;
+}
+
+int CNetConnection::CreatePeer(const char* host, int port) {
+  auto peer = std::make_shared<NetPeer>();
+  if (!peer->event.Valid()) return 0;
+  SetPeer(host, port, std::move(peer));
+  return 1;
+}
+
+void CNetConnection::SetPeer(const char* host, int port, PeerPtr peer) {
+  plat::CriticalSectionLock lock(peerLock_);
+  peers_[FormatPeerKey(host, port)] = std::move(peer);
+}
+
+CNetConnection::PeerPtr CNetConnection::FindPeer(const char* host, int port) {
+  plat::CriticalSectionLock lock(peerLock_);
+  auto it = peers_.find(FormatPeerKey(host, port));
+  return it == peers_.end() ? nullptr : it->second;
+}
+
+CNetConnection::PeerPtr CNetConnection::GetFirstPeer() {
+  plat::CriticalSectionLock lock(peerLock_);
+  return peers_.empty() ? nullptr : peers_.begin()->second;
+}
+
+void CNetConnection::MarkPeersClosing() {
+  plat::CriticalSectionLock lock(peerLock_);
+  for (auto& [key, peer] : peers_) ++peer->closing;
+}
+
+void CNetConnection::RemoveAllPeers() {
+  plat::CriticalSectionLock lock(peerLock_);
+  peers_.clear();
+}

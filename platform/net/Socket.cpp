@@ -1,0 +1,104 @@
+#include "platform/net/Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/msg/Deadline.h"
+#include "platform/msg/Message.h"
+
+namespace plat {
+
+int CreateTcpSocket() {
+  return socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+}
+
+bool SetNonBlocking(int sock) {
+  int flags = fcntl(sock, F_GETFL);
+  return flags >= 0 && fcntl(sock, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+void CloseSocket(int sock) {
+  if (sock < 0) return;
+  ForgetSocket(sock);
+  close(sock);
+}
+
+namespace {
+
+int PendingError(int sock) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+  return err;
+}
+
+}  // namespace
+
+int ConnectWithin(int sock, const sockaddr_in& address, uint32_t timeoutMs) {
+  if (connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  if (errno != EINPROGRESS) return errno;
+  Deadline deadline = Deadline::After(timeoutMs);
+  for (;;) {
+    pollfd p{sock, POLLOUT, 0};
+    int n = poll(&p, 1, PollTimeoutFor(deadline));
+    if (n < 0 && errno != EINTR) return errno;
+    if (n > 0) return PendingError(sock);
+    if (deadline.Passed()) return ETIMEDOUT;
+  }
+}
+
+long SendSome(int sock, const void* data, size_t size, int* error) {
+  ssize_t n = send(sock, data, size, MSG_NOSIGNAL);
+  if (n >= 0) return static_cast<long>(n);
+  *error = errno == EAGAIN ? EWOULDBLOCK : errno;
+  if (*error == EWOULDBLOCK)
+    NoteSocketWouldBlock(sock);
+  else if (*error != EINTR)
+    NoteSocketError(sock, *error);
+  return -1;
+}
+
+long ReceiveSome(int sock, void* data, size_t size, int* error) {
+  ssize_t n = recv(sock, data, size, 0);
+  int err = errno;
+  NoteSocketReceived(sock);
+  if (n >= 0) return static_cast<long>(n);
+  *error = err == EAGAIN ? EWOULDBLOCK : err;
+  if (*error != EWOULDBLOCK && *error != EINTR) NoteSocketError(sock, *error);
+  return -1;
+}
+
+bool ResolveIpv4(const char* host, uint16_t port, sockaddr_in* out) {
+  *out = sockaddr_in{};
+  out->sin_family = AF_INET;
+  out->sin_port = htons(port);
+  if (!host || !*host) {
+    out->sin_addr.s_addr = htonl(INADDR_ANY);
+    return true;
+  }
+  if (inet_pton(AF_INET, host, &out->sin_addr) == 1) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
+  out->sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+bool IsStreamConnected(int sock) {
+  if (sock < 0) return false;
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  return getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+}
+
+}  // namespace plat

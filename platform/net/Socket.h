@@ -1,0 +1,45 @@
+// IPv4 stream sockets for the connection library: creation, a connect that
+// honours its time-out, sends that never raise SIGPIPE, receives, and name
+// lookup. Sends and receives tell the message layer what they met, so that
+// its socket notifications (WSAAsyncSelect) follow them: a receive re-enables
+// FD_READ, a send that would block arms FD_WRITE, and a hard error becomes the
+// error of FD_CLOSE. Errors are errno values.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+// A non-blocking, close-on-exec TCP socket, or -1 (errno set).
+int CreateTcpSocket();
+// Makes an adopted socket non-blocking, as notifications require. False on
+// failure.
+bool SetNonBlocking(int sock);
+// Drops the socket's notifications, then closes it. -1 is ignored.
+void CloseSocket(int sock);
+
+// Starts a connect and waits up to `timeoutMs` on the program clock for it to
+// complete. 0 once the socket is connected (writable and SO_ERROR 0), else
+// the error: ETIMEDOUT when the time ran out, ECONNREFUSED and the like when
+// the attempt failed.
+int ConnectWithin(int sock, const sockaddr_in& address, uint32_t timeoutMs);
+
+// One send of up to `size` bytes. The byte count, or -1 with *error set
+// (EWOULDBLOCK when the socket buffer is full).
+long SendSome(int sock, const void* data, size_t size, int* error);
+// One receive. The byte count (0 when the peer closed), or -1 with *error set
+// (EWOULDBLOCK when nothing is waiting).
+long ReceiveSome(int sock, void* data, size_t size, int* error);
+
+// The IPv4 address of `host` (dotted, or the first address the name resolves
+// to) with `port`, both in network order in `out`. An empty or null host is
+// the any address. False when the name does not resolve.
+bool ResolveIpv4(const char* host, uint16_t port, sockaddr_in* out);
+
+// Whether the socket has a connected peer.
+bool IsStreamConnected(int sock);
+
+}  // namespace plat
