@@ -106,3 +106,17 @@ function(kvlm_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# A folder split into groups: each <group>.cmake beside the folder's
+# CMakeLists.txt declares its own library and appends it to KVLM_PARTS; the
+# folder's library `name` links them all.
+function(kvlm_add_groups name)
+  set(KVLM_PARTS)
+  file(GLOB groups CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT groups)
+  foreach(group ${groups})
+    include(${group})
+  endforeach()
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${KVLM_PARTS})
+endfunction()
