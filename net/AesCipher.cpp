@@ -7,14 +7,24 @@
 
 namespace {
 
+// The ciphers are fetched from the provider once per process and shared by
+// every thread: an implicit fetch on each key set up would cost more than
+// enciphering a small message.
+const EVP_CIPHER* FetchOnce(const char* name) {
+  return EVP_CIPHER_fetch(nullptr, name, nullptr);
+}
+
 const EVP_CIPHER* CipherForKeyBits(int keyBits) {
+  static const EVP_CIPHER* const aes128 = FetchOnce("AES-128-ECB");
+  static const EVP_CIPHER* const aes192 = FetchOnce("AES-192-ECB");
+  static const EVP_CIPHER* const aes256 = FetchOnce("AES-256-ECB");
   switch (keyBits) {
     case 128:
-      return EVP_aes_128_ecb();
+      return aes128;
     case 192:
-      return EVP_aes_192_ecb();
+      return aes192;
     case 256:
-      return EVP_aes_256_ecb();
+      return aes256;
     default:
       return nullptr;
   }

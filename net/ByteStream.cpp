@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -10,6 +11,12 @@ size_t RoundUpToGranule(size_t n) {
 }
 
 }  // namespace
+
+void CByteStream::Swap(CByteStream& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+}
 
 void CByteStream::Clear() {
   size_ = 0;

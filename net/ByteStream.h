@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class CByteStream {
  public:
@@ -17,8 +18,15 @@ class CByteStream {
   virtual ~CByteStream() = default;
   CByteStream(const CByteStream&) = delete;
   CByteStream& operator=(const CByteStream&) = delete;
-  CByteStream(CByteStream&&) noexcept = default;
-  CByteStream& operator=(CByteStream&&) noexcept = default;
+  // A moved-from stream is empty, without storage.
+  CByteStream(CByteStream&& other) noexcept { Swap(other); }
+  CByteStream& operator=(CByteStream&& other) noexcept {
+    CByteStream taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
+  // Exchanges contents and storage.
+  void Swap(CByteStream& other) noexcept;
 
   // Size 0, with at least 1024 bytes of storage.
   void Clear();

@@ -1,7 +1,5 @@
 #include "net/MessageReassembler.h"
 
-#include <utility>
-
 #include "net/NetMessage.h"
 
 bool AppendFragment(CByteStream& buffer, const PacketView& packet, const PacketContext& context) {
@@ -43,8 +41,8 @@ FragmentResult CMessageReassembler::TakeFragment(const PacketView& packet, const
   }
   lastFragment_ = header.fragment;
   if (!header.lastFragment) return FragmentResult::kTaken;
-  completed = std::move(buffer_);
-  buffer_ = CByteStream();
+  // Swapped, not moved: both buffers keep their storage for the next message.
+  completed.Swap(buffer_);
   Reset();
   return FragmentResult::kCompleted;
 }

@@ -1,7 +1,5 @@
 #include "net/ResponseReassembler.h"
 
-#include <utility>
-
 void CResponseReassembler::ExpectLocked(int32_t id) {
   expectedId_ = id;
   lastFragment_ = 0;
@@ -36,8 +34,9 @@ FragmentResult CResponseReassembler::TakeFragment(const PacketView& packet, cons
   }
   ++lastFragment_;
   if (!header.lastFragment) return FragmentResult::kTaken;
-  completed = std::move(buffer_);
-  buffer_ = CByteStream();
+  // Swapped, not moved: both buffers keep their storage for the next message.
+  completed.Swap(buffer_);
+  buffer_.Resize(0);
   return FragmentResult::kCompleted;
 }
 

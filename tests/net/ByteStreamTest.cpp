@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,27 @@ TEST(ByteStream, ReserveAndAdjustCapacityReportOnlyGrowth) {
   EXPECT_EQ(s.AdjustCapacity(3072), 0u);  // capacity suffices
   EXPECT_EQ(s.AdjustCapacity(3073), 4096u);
   EXPECT_EQ(Held(s), "keep");
+}
+
+TEST(ByteStream, AMovedFromStreamIsEmptyAndStillUsable) {
+  CByteStream a;
+  a.Append("payload", 7);
+  CByteStream b(std::move(a));
+  EXPECT_EQ(Held(b), "payload");
+  EXPECT_EQ(a.GetSize(), 0u);
+  EXPECT_EQ(a.GetCapacity(), 0u);
+  a.Append("again", 5);  // must not write into storage it gave away
+  EXPECT_EQ(Held(a), "again");
+
+  CByteStream c;
+  c.Append("old", 3);
+  c = std::move(b);
+  EXPECT_EQ(Held(c), "payload");
+  EXPECT_EQ(b.GetCapacity(), 0u);
+
+  c.Swap(a);
+  EXPECT_EQ(Held(c), "again");
+  EXPECT_EQ(Held(a), "payload");
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+// The message road of the connection, encode + frame + cut + reassemble +
+// decode, for 1 KB, 64 KB and 1 MB messages with AES on and off, side by
+// side with what the same bytes cost through bare OpenSSL AES-ECB and zlib's
+// crc32. The ratios are printed at the end of the run.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/FrameWriter.h"
+#include "net/NetMessage.h"
+#include "net/PacketReceiver.h"
+
+namespace {
+
+// A benchmark key, nothing more.
+const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+const int64_t kSizes[] = {1024, 64 * 1024, 1024 * 1024};
+
+std::vector<uint8_t> Payload(size_t size) {
+  std::vector<uint8_t> data(size);
+  uint32_t x = 7;
+  for (auto& byte : data) {
+    x = x * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(x >> 16);
+  }
+  return data;
+}
+
+// Decodes every delivered message, as the socket thread does.
+class DecodingDelivery : public PacketDelivery {
+ public:
+  explicit DecodingDelivery(uint32_t cipherFlags) : cipherFlags_(cipherFlags) {}
+  int DeliverMessage(const uint8_t* buffer, size_t length) override {
+    std::unique_ptr<NetMessageInfo> info;
+    NetMessagePtr message;
+    int ok = DecodeNetMessage(buffer, length, info, message, kKey, 128, cipherFlags_, 0, 4000);
+    decoded += ok;
+    return ok;
+  }
+  int DeliverResponse(const uint8_t*, size_t) override { return 0; }
+  int64_t decoded = 0;
+
+ private:
+  uint32_t cipherFlags_;
+};
+
+void BM_Codec(benchmark::State& state) {
+  size_t size = static_cast<size_t>(state.range(0));
+  uint32_t cipherFlags = state.range(1) ? 0x100 : 0;
+  auto data = Payload(size);
+  NetMessage message;
+  message.header.code = 201001;
+  message.length = static_cast<int32_t>(size);
+  message.data = data.data();
+  CFrameWriter writer;
+  CPacketReceiver receiver;
+  DecodingDelivery delivery(cipherFlags);
+  CByteStream records;
+  auto sink = [&](const CByteStream& frame) {
+    receiver.Append(frame.GetData(), frame.GetSize());
+    return receiver.ProcessFrames({}, delivery) == 1;
+  };
+  for (auto _ : state) {
+    EncodeNetMessage(message, kKey, 128, cipherFlags, 0, 4000, records);
+    writer.SendFragments(records.GetData(), records.GetSize(), writer.NextMessageId(), 0, true, sink);
+  }
+  if (delivery.decoded != static_cast<int64_t>(state.iterations())) state.SkipWithError("a message was lost");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// The irreducible work of the same round trip: encrypt and decrypt the bytes
+// once each (when AES is on) and take the CRC once on each side.
+void BM_Bare(benchmark::State& state) {
+  size_t size = static_cast<size_t>(state.range(0));
+  bool aes = state.range(1) != 0;
+  size_t padded = size - size % 16 + 16;
+  auto data = Payload(padded);
+  std::vector<uint8_t> sealed(padded), opened(padded);
+  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(enc, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
+  EVP_DecryptInit_ex(dec, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
+  EVP_CIPHER_CTX_set_padding(enc, 0);
+  EVP_CIPHER_CTX_set_padding(dec, 0);
+  for (auto _ : state) {
+    int n = 0;
+    const uint8_t* wire = data.data();
+    if (aes) {
+      EVP_EncryptUpdate(enc, sealed.data(), &n, data.data(), static_cast<int>(padded));
+      wire = sealed.data();
+    }
+    benchmark::DoNotOptimize(crc32(0, wire, static_cast<uInt>(padded)));
+    benchmark::DoNotOptimize(crc32(0, wire, static_cast<uInt>(padded)));
+    if (aes) EVP_DecryptUpdate(dec, opened.data(), &n, sealed.data(), static_cast<int>(padded));
+    benchmark::ClobberMemory();
+  }
+  EVP_CIPHER_CTX_free(enc);
+  EVP_CIPHER_CTX_free(dec);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// Cutting a read's worth of small frames: 1000 frames of 100 chunk bytes.
+void BM_CutSmallFrames(benchmark::State& state) {
+  CFrameWriter writer;
+  std::vector<uint8_t> stream;
+  auto chunk = Payload(100);
+  std::vector<uint8_t> records(4);
+  records[0] = 100;
+  records.insert(records.end(), chunk.begin(), chunk.end());
+  for (int i = 0; i < 1000; ++i) {
+    writer.SendFragments(records.data(), records.size(), writer.NextMessageId(), 0, true,
+                         [&](const CByteStream& f) {
+                           stream.insert(stream.end(), f.GetData(), f.GetData() + f.GetSize());
+                           return true;
+                         });
+  }
+  struct Counting : PacketDelivery {
+    int DeliverMessage(const uint8_t*, size_t) override { return 1; }
+    int DeliverResponse(const uint8_t*, size_t) override { return 0; }
+  } delivery;
+  CPacketReceiver receiver;
+  for (auto _ : state) {
+    receiver.Append(stream.data(), stream.size());
+    receiver.ProcessFrames({}, delivery);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+  state.counters["frames/s"] = benchmark::Counter(1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Codec)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}});
+BENCHMARK(BM_Bare)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}});
+BENCHMARK(BM_CutSmallFrames);
+
+// Keeps each run's time per iteration for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\ncodec round trip / bare AES-ECB + crc32 of the same bytes\n");
+  for (int aes = 0; aes <= 1; ++aes) {
+    for (int64_t size : kSizes) {
+      std::string args = "/" + std::to_string(size) + "/" + std::to_string(aes);
+      auto codec = reporter.times.find("BM_Codec" + args);
+      auto bare = reporter.times.find("BM_Bare" + args);
+      if (codec == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) continue;
+      std::printf("  AES %-3s %8lld bytes: %6.2fx\n", aes ? "on" : "off", static_cast<long long>(size),
+                  codec->second / bare->second);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
