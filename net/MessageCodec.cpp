@@ -66,21 +66,43 @@ int CMessageCodec::Process(CByteStream& stream, int mode) {
 }
 
 int CMessageCodec::RunCompressStage(CByteStream& stream, int mode) {
-  if (mode == CODEC_ENCODE) {
-    CByteStream packed;
-    // A failed compression is no failure: the stage goes out switched off.
-    if (!compressionFlags_ || !CCompressStage::Transform(stream.GetData(), stream.GetSize(), packed,
-                                                         compressionFlags_ | CODEC_STAGE_ENCODE, 0)) {
-      WrapStageOff(stream);
-      return 1;
-    }
-    uint8_t prefix[kCodecStagePrefix];
-    PutStagePrefix(prefix, compressionFlags_, stream.GetSize(), packed.GetSize());
-    packed.Prepend(prefix, sizeof prefix);
-    stream = std::move(packed);
+  switch (mode) {
+    case CODEC_ENCODE:
+      return EncodeCompressStage(stream);
+    case CODEC_DECODE:
+      return DecodeCompressStage(stream);
+    default:
+      return 0;
+  }
+}
+
+int CMessageCodec::RunCipherStage(CByteStream& stream, int mode) {
+  switch (mode) {
+    case CODEC_ENCODE:
+      return EncodeCipherStage(stream);
+    case CODEC_DECODE:
+      return DecodeCipherStage(stream);
+    default:
+      return 0;
+  }
+}
+
+int CMessageCodec::EncodeCompressStage(CByteStream& stream) const {
+  CByteStream packed;
+  // A failed compression is no failure: the stage goes out switched off.
+  if (!compressionFlags_ || !CCompressStage::Transform(stream.GetData(), stream.GetSize(), packed,
+                                                       compressionFlags_ | CODEC_STAGE_ENCODE, 0)) {
+    WrapStageOff(stream);
     return 1;
   }
-  if (mode != CODEC_DECODE) return 0;
+  uint8_t prefix[kCodecStagePrefix];
+  PutStagePrefix(prefix, compressionFlags_, stream.GetSize(), packed.GetSize());
+  packed.Prepend(prefix, sizeof prefix);
+  stream = std::move(packed);
+  return 1;
+}
+
+int CMessageCodec::DecodeCompressStage(CByteStream& stream) const {
   StagePrefix prefix;
   if (!ReadStagePrefix(stream, prefix)) return 0;
   if (prefix.header.flags == 0) {
@@ -100,27 +122,27 @@ int CMessageCodec::RunCompressStage(CByteStream& stream, int mode) {
   return 1;
 }
 
-int CMessageCodec::RunCipherStage(CByteStream& stream, int mode) {
-  if (mode == CODEC_ENCODE) {
-    if (!cipherFlags_) {
-      WrapStageOff(stream);
-      return 1;
-    }
-    size_t length = stream.GetSize();
-    size_t cipherLength = 0;
-    CCipherStage::Transform(key_, keyBits_, nullptr, length, nullptr, &cipherLength,
-                            cipherFlags_ | CODEC_STAGE_ENCODE);
-    CByteStream sealed;
-    sealed.Resize(kCodecStagePrefix + cipherLength);
-    if (!CCipherStage::Transform(key_, keyBits_, stream.GetData(), length, sealed.GetData(kCodecStagePrefix),
-                                 &cipherLength, cipherFlags_ | CODEC_STAGE_ENCODE)) {
-      return 0;
-    }
-    PutStagePrefix(sealed.GetData(), cipherFlags_, length, cipherLength);
-    stream = std::move(sealed);
+int CMessageCodec::EncodeCipherStage(CByteStream& stream) const {
+  if (!cipherFlags_) {
+    WrapStageOff(stream);
     return 1;
   }
-  if (mode != CODEC_DECODE) return 0;
+  uint32_t flags = cipherFlags_ | CODEC_STAGE_ENCODE;
+  size_t length = stream.GetSize();
+  size_t sealedLength = 0;
+  if (!CCipherStage::Transform(key_, keyBits_, nullptr, length, nullptr, &sealedLength, flags)) return 0;
+  CByteStream sealed;
+  sealed.Resize(kCodecStagePrefix + sealedLength);
+  if (!CCipherStage::Transform(key_, keyBits_, stream.GetData(), length, sealed.GetData(kCodecStagePrefix),
+                               &sealedLength, flags)) {
+    return 0;
+  }
+  PutStagePrefix(sealed.GetData(), cipherFlags_, length, sealedLength);
+  stream = std::move(sealed);
+  return 1;
+}
+
+int CMessageCodec::DecodeCipherStage(CByteStream& stream) const {
   StagePrefix prefix;
   if (!ReadStagePrefix(stream, prefix)) return 0;
   if (prefix.header.flags == 0) {
@@ -128,21 +150,21 @@ int CMessageCodec::RunCipherStage(CByteStream& stream, int mode) {
     return 1;
   }
   if (prefix.header.flags != CODEC_CIPHER_AES || prefix.remaining != prefix.payloadLength ||
-      prefix.remaining < prefix.header.inputLength) {
+      prefix.remaining < prefix.header.inputLength || prefix.remaining == 0) {
     return 0;
   }
-  // Without a key of ours the stage is refused (Transform fails on it), never
-  // run under a null or partial key.
-  CByteStream plain;
+  // Without a key of ours the stage is refused (Transform fails on it),
+  // never run under a null or partial key.
+  uint32_t flags = CODEC_CIPHER_AES | CODEC_STAGE_DECODE;
   size_t plainLength = 0;
-  CCipherStage::Transform(key_, keyBits_, nullptr, prefix.remaining, nullptr, &plainLength,
-                          CODEC_CIPHER_AES | CODEC_STAGE_DECODE);
+  CCipherStage::Transform(key_, keyBits_, nullptr, prefix.remaining, nullptr, &plainLength, flags);
+  CByteStream plain;
   plain.Resize(plainLength);
-  if (!plainLength ||
-      !CCipherStage::Transform(key_, keyBits_, stream.GetData(kCodecStagePrefix), prefix.remaining,
-                               plain.GetData(), &plainLength, CODEC_CIPHER_AES | CODEC_STAGE_DECODE)) {
+  if (!CCipherStage::Transform(key_, keyBits_, stream.GetData(kCodecStagePrefix), prefix.remaining,
+                               plain.GetData(), &plainLength, flags)) {
     return 0;
   }
+  // The pad bytes are never looked at: the header's input length cuts them.
   plain.Resize(prefix.header.inputLength);
   stream = std::move(plain);
   return 1;

@@ -41,6 +41,11 @@ class CMessageCodec {
   int RunCipherStage(CByteStream& stream, int mode);
 
  private:
+  int EncodeCompressStage(CByteStream& stream) const;
+  int DecodeCompressStage(CByteStream& stream) const;
+  int EncodeCipherStage(CByteStream& stream) const;
+  int DecodeCipherStage(CByteStream& stream) const;
+
   const uint8_t* key_ = nullptr;
   int keyBits_ = 0;
   uint32_t cipherFlags_ = 0;

@@ -10,6 +10,7 @@
 #include "net/AesCipher.h"
 #include "net/CipherStage.h"
 #include "net/CompressStage.h"
+#include "net/FrameWriter.h"
 #include "net/MessageChunks.h"
 #include "net/NetMessage.h"
 #include "net/NetPacket.h"
@@ -121,6 +122,17 @@ TEST(MessageCodec, FollowsTheLengthExampleOfARequest) {
             1);
   EXPECT_EQ(records.GetSize(), 88u);
   EXPECT_EQ(plat::GetU32(records.GetData(), 0), 84u);
+
+  CFrameWriter writer;
+  std::vector<size_t> frames;
+  ASSERT_EQ(writer.SendFragments(records.GetData(), records.GetSize(), writer.NextMessageId(), 1, true,
+                                 [&](const CByteStream& frame) {
+                                   frames.push_back(frame.GetSize());
+                                   EXPECT_EQ(plat::GetU32(frame.GetData(), 0), 140u);
+                                   return true;
+                                 }),
+            1);
+  EXPECT_EQ(frames, std::vector<size_t>{144});
 }
 
 TEST(MessageCodec, EncodesASmallRequestToTheKnownBytes) {
