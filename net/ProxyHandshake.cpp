@@ -59,6 +59,12 @@ ProxyHandshake::Step Done(ProxyHandshake::Event event, uint32_t address = 0, uin
 
 }  // namespace
 
+void WipeSecret(std::string& secret) {
+  volatile char* p = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
 std::vector<uint8_t> EncodeSocks4Request(ProxyOperation op, const ProxyTarget& target) {
   std::vector<uint8_t> out{kSocks4Version, CommandOf(op)};
   PutPort(out, target.port);
@@ -123,6 +129,10 @@ std::string EncodeHttpConnect(const ProxyTarget& target, const ProxyCredentials&
 ProxyHandshake::ProxyHandshake(ProxyType type, ProxyOperation op, ProxyTarget target,
                                ProxyCredentials credentials)
     : type_(type), op_(op), target_(std::move(target)), credentials_(std::move(credentials)) {}
+
+ProxyHandshake::~ProxyHandshake() {
+  WipeSecret(credentials_.password);
+}
 
 std::vector<uint8_t> ProxyHandshake::Start() {
   reply_.clear();

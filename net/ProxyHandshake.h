@@ -42,6 +42,9 @@ struct ProxyTarget {
   uint16_t port = 0;     // host order
 };
 
+// Overwrites a secret (a password) before its memory is given back.
+void WipeSecret(std::string& secret);
+
 struct ProxyCredentials {
   bool present = false;
   std::string user;
@@ -79,6 +82,9 @@ class ProxyHandshake {
   static constexpr size_t kMaxHttpReply = 16384;
 
   ProxyHandshake(ProxyType type, ProxyOperation op, ProxyTarget target, ProxyCredentials credentials);
+  ~ProxyHandshake();
+  ProxyHandshake(const ProxyHandshake&) = delete;
+  ProxyHandshake& operator=(const ProxyHandshake&) = delete;
 
   // The first request; the handshake step becomes 1.
   std::vector<uint8_t> Start();

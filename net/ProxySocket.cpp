@@ -9,13 +9,6 @@ namespace {
 
 constexpr int kListenBacklog = 5;
 
-// Overwrites a secret before its memory is given back.
-void Wipe(std::string& secret) {
-  volatile char* p = secret.data();
-  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-  secret.clear();
-}
-
 bool IsProxyType(int type) {
   return type >= PROXY_NONE && type <= PROXY_HTTP;
 }
@@ -23,7 +16,7 @@ bool IsProxyType(int type) {
 }  // namespace
 
 CProxySocket::~CProxySocket() {
-  Wipe(credentials_.password);
+  WipeSecret(credentials_.password);
 }
 
 void CProxySocket::SetProxyType(int type) {
@@ -34,7 +27,7 @@ void CProxySocket::SetProxy(int type, const std::string& proxyHost, uint16_t pro
   SetProxyType(type);
   proxyHost_ = proxyHost;
   proxyPort_ = proxyPort;
-  Wipe(credentials_.password);
+  WipeSecret(credentials_.password);
   credentials_ = {};
 }
 
@@ -236,7 +229,6 @@ CProxyConnectSocket::CProxyConnectSocket() : done_(false, false) {}
 
 void CProxyConnectSocket::OnSend(int error) {
   CProxySocket::OnSend(error);
-  ++sendNotifications_;
   // Done once the handshake announced its success; a direct connection is
   // done when the socket first becomes writable.
   bool direct = GetProxyType() == PROXY_NONE && error == 0;
@@ -267,7 +259,6 @@ int CProxyConnectSocket::ConnectWithTimeout(const std::string& host, uint16_t po
   }
   if (!Create()) return 0;
   done_.Reset();
-  sendNotifications_ = 0;
   Connect(host, port);
 
   uint32_t waitMs = timeoutSeconds > 0 ? static_cast<uint32_t>(timeoutSeconds) * 1000u : 0;

@@ -95,9 +95,6 @@ class CProxyConnectSocket : public CProxySocket {
                          uint16_t proxyPort, const char* user, const char* password, int timeoutSeconds,
                          int reserved = 0);
 
-  int SendNotifications() const { return sendNotifications_; }
-
  private:
   plat::Event done_;
-  int sendNotifications_ = 0;
 };
