@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "rules/CardRules.h"
 
@@ -121,6 +122,22 @@ class CMainGameRules : public CCardRules {
   virtual int32_t FindChairByRank(int32_t rank);
   virtual bool CheckDeck();
 
+  // ---- Steps of the deal, the play and the scoring ----
+  // The server settings file beside the program, "KvLmSvr.ini".
+  static std::string GetServerIniPath();
+  // The value of `section` keyed by this table's room id in that file.
+  int32_t ReadServerSetting(const char* section, int32_t defaultValue);
+  void MarkFourJokers();
+  void SetGroupsAfterFanPai();
+  bool IsGameDecided(int32_t currentChair, int32_t player);
+  bool IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints);
+  void AssignRemainingRanks();
+  // The card points of the cards the chair still holds in hand.
+  int32_t GetCapturedPoints(int32_t chair);
+  void TransferCapturedPoints();
+  // True once the current game was decided by play (reset by the next deal).
+  bool IsDecidedByPlay() const { return decidedByPlay_ != 0; }
+
   // ---- Recognisers and helpers ----
   // Ascending by order x 10 + suit: 3 4 ... K A 2, small joker, big joker.
   void SortCardsByOrder(int32_t* ids, int32_t n);
@@ -168,6 +185,17 @@ class CMainGameRules : public CCardRules {
 
   bool IsGameChair(int32_t chair) const { return chair >= 0 && chair < kGameChairs; }
   void ResetDealState();
+  // The deal's own state as a new deal finds it.
+  void ClearDealTable();
+  void AdjustFaceCount(int32_t chair, int32_t id, int32_t delta);
+  // Each chair's captured points as the end-of-game transfer leaves them.
+  void ComputeTransferredPoints(int32_t* points);
+  // 0 or 1 for the team with more points, -1 for a tie.
+  int32_t WinningTeam(const int32_t* points);
+  // Records that play decided the game and which side won it.
+  void EndGameByPlay();
+  // Gives the turn to `chair` with its turn wait and retires its old throws.
+  void PassTurnTo(int32_t chair);
   void ClearScoreHistory();
 
   std::unique_ptr<DealtHands> dealtHands_;  // allocated by the first deal
@@ -182,4 +210,5 @@ class CMainGameRules : public CCardRules {
   int32_t sideOut_ = 0;
   int32_t stillPlaying_[kGameChairs] = {};
   int32_t openHand_[kGameChairs] = {};
+  int32_t decidedByPlay_ = 0;
 };

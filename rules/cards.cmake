@@ -12,5 +12,7 @@ kvlm_add_library(rules_cards
     ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesGroups.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesRecords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesTurnFlow.cpp
-  LIBS rules_table)
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesDeal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainGameRulesScore.cpp
+  LIBS rules_table plat_profile)
 list(APPEND KVLM_PARTS rules_cards)
