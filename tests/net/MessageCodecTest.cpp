@@ -361,6 +361,19 @@ TEST(ZlibDecompress, GoesOnWhenAnOutputPieceFillsAsAnInputPieceEnds) {
   EXPECT_EQ(Bytes(out), plain);
 }
 
+TEST(ZlibCompress, SucceedsWhenTheOutputEndsOnAPieceBoundary) {
+  // Noise then zeros, sized so that the sync-flushed stream of the sizes
+  // around it include one of exactly 4096 bytes, one output piece.
+  for (size_t noise = 3900; noise < 3960; ++noise) {
+    auto plain = NoiseBytes(32768, 77);
+    std::fill(plain.begin() + static_cast<long>(noise), plain.end(), 0);
+    CByteStream packed, back;
+    ASSERT_EQ(ZlibCompress(plain.data(), plain.size(), packed), 1) << noise;
+    ASSERT_EQ(ZlibDecompress(packed.GetData(), packed.GetSize(), plain.size(), back), 1) << noise;
+    EXPECT_EQ(Bytes(back), plain) << noise;
+  }
+}
+
 TEST(ZlibDecompress, KeepsWhatCameOutBeforeAnError) {
   auto data = SampleData(10000);
   CByteStream packed, out;
