@@ -20,14 +20,18 @@ CAsyncSocket::~CAsyncSocket() {
   if (wnd_) plat::DestroyWindow(wnd_);
 }
 
-bool CAsyncSocket::Create() {
+bool CAsyncSocket::EnsureWindow() {
   if (!wnd_) {
     wnd_ = plat::CreateWindowWithProc(
         [this](plat::HWND, plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) {
           return msg == kSocketNotify ? HandleNotification(wParam, lParam) : 0;
         });
-    if (!wnd_) return false;
   }
+  return wnd_ != nullptr;
+}
+
+bool CAsyncSocket::Create() {
+  if (!EnsureWindow()) return false;
   CAsyncSocket::Close();
   int error = 0;
   sock_ = plat::netif::OpenStreamSocket(error);
@@ -139,9 +143,8 @@ bool CAsyncSocket::GetPeerName(uint32_t& address, uint16_t& port) const {
 }
 
 bool CAsyncSocket::Attach(int sock) {
-  if (sock < 0) return false;
-  if (!Create()) return false;  // makes the window; the new descriptor is not needed
-  plat::netif::CloseSocket(sock_);
+  if (sock < 0 || !EnsureWindow()) return false;
+  CAsyncSocket::Close();
   sock_ = sock;
   return Watch(kStreamEvents);
 }

@@ -56,6 +56,8 @@ class CAsyncSocket {
   static bool ResolveHost(const std::string& host, uint32_t& address);
 
  private:
+  // The hidden window of this thread that receives the notifications.
+  bool EnsureWindow();
   bool Watch(long events);
   void Unwatch();
   plat::LRESULT HandleNotification(plat::WPARAM wParam, plat::LPARAM lParam);

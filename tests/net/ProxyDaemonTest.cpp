@@ -7,12 +7,15 @@
 
 #include "net/ProxySocket.h"
 #include "platform/base/Clock.h"
+#include "tests/net/ProxyTestSupport.h"
 #include "tests/peers/EchoServer.h"
 #include "tests/peers/ProxyDaemon.h"
 
 namespace {
 
 using peers::DaemonKind;
+using proxytest::ExpectEcho;
+using proxytest::PumpUntil;
 
 const char* NameOf(DaemonKind kind) {
   switch (kind) {
@@ -26,31 +29,6 @@ const char* NameOf(DaemonKind kind) {
       return "ncat";
   }
   return "";
-}
-
-// Dispatches the thread's messages until `done` or about `ms` milliseconds.
-template <typename Done>
-bool PumpUntil(Done done, uint32_t ms = 5000) {
-  uint64_t end = plat::GetTickCount64() + ms;
-  while (!done()) {
-    if (plat::GetTickCount64() > end) return false;
-    plat::MsgWaitForMultipleObjects({}, 20);
-    plat::MSG msg;
-    while (plat::PeekMessage(&msg, plat::PM_REMOVE)) plat::DispatchMessage(&msg);
-  }
-  return true;
-}
-
-std::string RoundTrip(CAsyncSocket& socket, const std::string& text) {
-  if (socket.Send(text.data(), static_cast<int>(text.size())) != static_cast<int>(text.size())) return "";
-  std::string got;
-  PumpUntil([&] {
-    char buf[256];
-    int n = socket.Receive(buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<size_t>(n));
-    return got.size() >= text.size();
-  });
-  return got;
 }
 
 class FailureRecorder : public CProxySocket {
@@ -114,7 +92,7 @@ TEST_F(ProxyDaemonTest, RequestAnsweredThroughEachProxy) {
                                         c.user, c.password, 5),
               1)
         << daemon->Log();
-    EXPECT_EQ(RoundTrip(socket, "a request and its answer"), "a request and its answer");
+    ExpectEcho(socket, "a request and its answer");
     socket.Close();
   }
   if (!missing_.empty()) GTEST_SKIP() << "proxy programs not installed:" << missing_;

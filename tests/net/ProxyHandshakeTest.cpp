@@ -2,30 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/net/ProxyTestSupport.h"
 
 namespace {
 
 using Event = ProxyHandshake::Event;
-
-std::vector<uint8_t> Hex(const std::string& text) {
-  std::vector<uint8_t> out;
-  std::istringstream in(text);
-  std::string byte;
-  while (in >> byte) out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-  return out;
-}
-
-std::vector<uint8_t> Bytes(const std::string& s) {
-  return {s.begin(), s.end()};
-}
-
-std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using proxytest::Bytes;
+using proxytest::Cat;
+using proxytest::Hex;
 
 const ProxyTarget kByAddress{"1.2.3.4", 0x01020304, 31159};
 const ProxyTarget kByName{"game.example", 0, 31159};  // 12 characters

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "net/ProxyHandshake.h"
 #include "platform/base/Clock.h"
 #include "platform/fs/Paths.h"
+#include "tests/net/ProxyTestSupport.h"
 #include "tests/peers/EchoServer.h"
 #include "tests/peers/FakeProxy.h"
 
@@ -22,57 +22,15 @@ namespace {
 
 using peers::ProxyScript;
 using peers::ProxyStep;
-
-std::vector<uint8_t> Hex(const std::string& text) {
-  std::vector<uint8_t> out;
-  std::istringstream in(text);
-  std::string byte;
-  while (in >> byte) out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-  return out;
-}
-
-std::vector<uint8_t> Bytes(const std::string& s) {
-  return {s.begin(), s.end()};
-}
-
-std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using proxytest::Bytes;
+using proxytest::Cat;
+using proxytest::ExpectEcho;
+using proxytest::Hex;
+using proxytest::PumpUntil;
+using proxytest::ReceiveText;
 
 std::vector<uint8_t> Port(uint16_t port) {
   return {static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)};
-}
-
-// Dispatches the thread's messages until `done` or about `ms` milliseconds.
-template <typename Done>
-bool PumpUntil(Done done, uint32_t ms = 5000) {
-  uint64_t end = plat::GetTickCount64() + ms;
-  while (!done()) {
-    if (plat::GetTickCount64() > end) return false;
-    plat::MsgWaitForMultipleObjects({}, 20);
-    plat::MSG msg;
-    while (plat::PeekMessage(&msg, plat::PM_REMOVE)) plat::DispatchMessage(&msg);
-  }
-  return true;
-}
-
-// Reads what the tunnel carries until `n` bytes are there.
-std::string ReceiveText(CAsyncSocket& socket, size_t n) {
-  std::string got;
-  PumpUntil([&] {
-    char buf[256];
-    int r = socket.Receive(buf, sizeof buf);
-    if (r > 0) got.append(buf, static_cast<size_t>(r));
-    return got.size() >= n;
-  });
-  return got;
-}
-
-// Sends text through a connected socket and expects the echo back.
-void ExpectEcho(CAsyncSocket& socket, const std::string& text) {
-  ASSERT_EQ(socket.Send(text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
-  EXPECT_EQ(ReceiveText(socket, text.size()), text);
 }
 
 // Records what the proxy socket tells its owner.
