@@ -120,19 +120,17 @@ bool InflateUpTo(const uint8_t* in, size_t size, size_t limit, std::vector<uint8
 
 }  // namespace
 
-bool ParseHexKey(const std::string& hex, std::vector<uint8_t>* key) {
-  if (hex.size() != 32) return false;
-  key->clear();
-  for (size_t i = 0; i < 32; i += 2) {
-    char* end = nullptr;
-    std::string pair = hex.substr(i, 2);
-    unsigned long v = strtoul(pair.c_str(), &end, 16);
-    if (*end != '\0' || !isxdigit(static_cast<unsigned char>(pair[0])) ||
-        !isxdigit(static_cast<unsigned char>(pair[1])))
-      return false;
-    key->push_back(static_cast<uint8_t>(v));
-  }
+bool ParseHex(const std::string& hex, std::vector<uint8_t>* bytes) {
+  if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  bytes->clear();
+  for (size_t i = 0; i < hex.size(); i += 2)
+    bytes->push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
   return true;
+}
+
+bool ParseHexKey(const std::string& hex, std::vector<uint8_t>* key) {
+  return hex.size() == 32 && ParseHex(hex, key);
 }
 
 FakeGameServer::FakeGameServer(std::vector<uint8_t> key) : key_(std::move(key)) {

@@ -139,6 +139,8 @@ class FakeGameServer {
   std::vector<std::string> faults_;
 };
 
+// Parses hex digits (two a byte) into bytes; false for anything else.
+bool ParseHex(const std::string& hex, std::vector<uint8_t>* bytes);
 // Parses 32 hex digits into 16 key bytes; false for anything else.
 bool ParseHexKey(const std::string& hex, std::vector<uint8_t>* key);
 

@@ -19,18 +19,6 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-bool ParseHexData(const std::string& hex, std::vector<uint8_t>* out) {
-  if (hex.size() % 2) return false;
-  out->clear();
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    char* end = nullptr;
-    std::string pair = hex.substr(i, 2);
-    out->push_back(static_cast<uint8_t>(strtoul(pair.c_str(), &end, 16)));
-    if (*end) return false;
-  }
-  return true;
-}
-
 bool ApplyOption(const std::string& word, peers::Reply* reply) {
   static const std::pair<const char*, peers::ReplyMode> modes[] = {
       {"never", peers::ReplyMode::kNever},     {"compressed", peers::ReplyMode::kCompressed},
@@ -50,7 +38,7 @@ bool ApplyOption(const std::string& word, peers::Reply* reply) {
     reply->chunkBytes = static_cast<int>(strtol(word.c_str() + 6, nullptr, 10));
     return true;
   }
-  return ParseHexData(word, &reply->data);
+  return peers::ParseHex(word, &reply->data);
 }
 
 struct Notification {
@@ -77,7 +65,7 @@ bool LoadScript(const char* path, peers::FakeGameServer& server, std::vector<Not
     } else if (kind == "notify") {
       Notification note{};
       std::string hex;
-      ok = static_cast<bool>(words >> note.code) && (!(words >> hex) || ParseHexData(hex, &note.data));
+      ok = static_cast<bool>(words >> note.code) && (!(words >> hex) || peers::ParseHex(hex, &note.data));
       if (ok) notes->push_back(note);
     }
     if (!ok) {

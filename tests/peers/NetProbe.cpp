@@ -12,18 +12,12 @@
 #include "net/CipherStage.h"
 #include "net/NetConnection.h"
 #include "platform/base/Bytes.h"
+#include "tests/peers/FakeGameServer.h"
 
 namespace {
 
 constexpr int32_t kCheckVersion = 201001;
 const char kGreeting[] = "Hello! Game Channel.";
-
-bool ParseKey(const std::string& hex, std::vector<uint8_t>* key) {
-  if (hex.size() != 32 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-  for (size_t i = 0; i < 32; i += 2)
-    key->push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return true;
-}
 
 }  // namespace
 
@@ -42,7 +36,7 @@ int main(int argc, char** argv) {
       timeout = atoi(argv[i + 1]);
   }
   std::vector<uint8_t> key;
-  if (host.empty() || port <= 0 || port > 65535 || timeout <= 0 || !ParseKey(keyText, &key)) {
+  if (host.empty() || port <= 0 || port > 65535 || timeout <= 0 || !peers::ParseHexKey(keyText, &key)) {
     std::fprintf(stderr, "usage: %s --host H --port P --key HEX32 [--timeout SECONDS]\n", argv[0]);
     return 2;
   }

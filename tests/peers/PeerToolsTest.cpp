@@ -1,0 +1,109 @@
+// The fake game server and the probe as programs, the way a person runs them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char kKeyHex[] = "000102030405060708090a0b0c0d0e0f";
+
+// A program started with its stdout on a pipe.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      Wait();
+    }
+    if (out_) fclose(out_);
+  }
+  std::string ReadLine() {
+    char line[256] = {};
+    if (!out_ || !fgets(line, sizeof line, out_)) return "";
+    std::string s(line);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+std::string PortOf(const std::string& listening) {
+  return listening.substr(listening.rfind(':') + 1);
+}
+
+TEST(PeerTools, ProbeReadsTheVersionFromTheStandaloneServer) {
+  struct Case {
+    const char* name;
+    std::string script;  // empty: none
+    const char* probeKey;
+    std::string expected;
+    int status;
+  };
+  const Case cases[] = {
+      {"default reply", "", kKeyHex, "code=10 major=16 minor=1", 0},
+      {"scripted reply", "reply 201001 10 11000000020000000000000000000000000000000000000000000000\n",
+       kKeyHex, "code=10 major=17 minor=2", 0},
+      {"silent server", "reply 201001 10 never\n", kKeyHex, "no reply: timed out", 1},
+      {"wrong key", "", "ffffffffffffffffffffffffffffffff", "no reply: timed out", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> serverArgs = {FAKE_GAME_SERVER, "--port", "0", "--key", kKeyHex};
+    std::string scriptPath = ::testing::TempDir() + "/fake-server-script.txt";
+    if (!c.script.empty()) {
+      std::ofstream(scriptPath) << "# replies for the probe\n" << c.script;
+      serverArgs.insert(serverArgs.end(), {"--script", scriptPath});
+    }
+    Child server(serverArgs);
+    std::string listening = server.ReadLine();
+    ASSERT_NE(listening.find("listening on 127.0.0.1:"), std::string::npos) << listening;
+    Child probe({NET_PROBE, "--host", "127.0.0.1", "--port", PortOf(listening), "--key", c.probeKey,
+                 "--timeout", "1"});
+    EXPECT_EQ(probe.ReadLine(), c.expected);
+    EXPECT_EQ(probe.Wait(), c.status);
+  }
+}
+
+TEST(PeerTools, BadArgumentsAreRefused) {
+  for (const char* key : {"", "0011", "zz0102030405060708090a0b0c0d0e0f"}) {
+    Child server({FAKE_GAME_SERVER, "--port", "0", "--key", key});
+    EXPECT_EQ(server.Wait(), 2) << key;
+    Child probe({NET_PROBE, "--host", "127.0.0.1", "--port", "1", "--key", key});
+    EXPECT_EQ(probe.Wait(), 2) << key;
+  }
+}
+
+}  // namespace
