@@ -1,7 +1,9 @@
 // A growable byte buffer in which messages and frames are built and the
 // received bytes of a connection wait to be cut into frames. Capacities are
 // multiples of 1024 bytes; the storage grows and never shrinks. Bytes are
-// removed from the front and added at either end. No lock: a buffer belongs to
+// removed from the front and added at either end; removing from the front
+// only moves the start of the held bytes, so cutting many frames or stage
+// headers off a large buffer costs no copying. No lock: a buffer belongs to
 // one thread at a time.
 #pragma once
 
@@ -45,8 +47,8 @@ class CByteStream {
   // the caller can write the new bytes at GetData(old size).
   void Resize(size_t n);
   // The held byte at offset (offset <= size).
-  uint8_t* GetData(size_t offset = 0) { return data_.get() + offset; }
-  const uint8_t* GetData(size_t offset = 0) const { return data_.get() + offset; }
+  uint8_t* GetData(size_t offset = 0) { return data_.get() + start_ + offset; }
+  const uint8_t* GetData(size_t offset = 0) const { return data_.get() + start_ + offset; }
   // When n exceeds the capacity: storage of n rounded up to 1024, the held
   // bytes kept; returns the new capacity, else 0.
   size_t Reserve(size_t n);
@@ -55,11 +57,16 @@ class CByteStream {
   size_t AdjustCapacity(size_t n);
 
  private:
-  // Room for `needed` bytes in all; grows at least by doubling so that a long
-  // run of appends costs few reallocations.
-  void GrowFor(size_t needed);
+  // Makes room for `front` free bytes before the held ones and `back` after
+  // them: moves the held bytes within the storage when it is large enough,
+  // else grows it at least by doubling, so that a long run of appends costs
+  // few reallocations.
+  void MakeRoom(size_t front, size_t back);
+  // Storage of `capacity` bytes with the held bytes at offset `front`.
+  void Relocate(size_t capacity, size_t front);
 
   std::unique_ptr<uint8_t[]> data_;
+  size_t start_ = 0;  // offset of the first held byte in the storage
   size_t size_ = 0;
   size_t capacity_ = 0;
 };

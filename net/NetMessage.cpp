@@ -69,8 +69,11 @@ int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits,
   if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
   size_t length = static_cast<size_t>(message.length);
   if (length > kMaxNetMessageBytes - kNetMessagePlainPrefix) return 0;
+  // Room in front for the two stage prefixes, so that a stage that is off
+  // wraps the bytes without moving them.
   CByteStream plain;
-  plain.Resize(kNetMessagePlainPrefix + length);
+  plain.Resize(2 * kCodecStagePrefix + kNetMessagePlainPrefix + length);
+  plain.Consume(2 * kCodecStagePrefix);
   PutMessageHeader(plain.GetData(), message.header);
   plat::PutI32(plain.GetData(), kNetMessageHeaderSize, message.length);
   if (length) std::memcpy(plain.GetData(kNetMessagePlainPrefix), message.data, length);

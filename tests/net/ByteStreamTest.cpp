@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
+
+#include "platform/base/Random.h"
 
 namespace {
 
@@ -64,6 +67,44 @@ TEST(ByteStream, ReserveAndAdjustCapacityReportOnlyGrowth) {
   EXPECT_EQ(s.AdjustCapacity(3072), 0u);  // capacity suffices
   EXPECT_EQ(s.AdjustCapacity(3073), 4096u);
   EXPECT_EQ(Held(s), "keep");
+}
+
+TEST(ByteStream, KeepsItsBytesInOrderThroughAnyMixOfEndsAndGrowth) {
+  // A model string follows every operation; seeded, so a failure repeats.
+  plat::Rng rng(11);
+  CByteStream s;
+  std::string model;
+  char next = 'a';
+  for (int step = 0; step < 3000; ++step) {
+    std::string piece(1 + rng.Below(step % 100 == 0 ? 5000 : 300), next);
+    next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+    switch (rng.Below(4)) {
+      case 0:
+        s.Append(piece.data(), piece.size());
+        model += piece;
+        break;
+      case 1:
+        s.Prepend(piece.data(), piece.size());
+        model = piece + model;
+        break;
+      case 2: {
+        size_t n = std::min(piece.size(), model.size());
+        std::string out(n, '\0');
+        ASSERT_EQ(s.Read(out.data(), piece.size()), n);
+        ASSERT_EQ(out, model.substr(0, n));
+        model.erase(0, n);
+        break;
+      }
+      default: {
+        size_t n = std::min<size_t>(rng.Below(50), model.size());
+        s.Resize(model.size() - n);
+        model.resize(model.size() - n);
+        break;
+      }
+    }
+    ASSERT_EQ(Held(s), model) << step;
+    ASSERT_EQ(s.GetCapacity() % 1024, 0u);
+  }
 }
 
 TEST(ByteStream, AMovedFromStreamIsEmptyAndStillUsable) {
