@@ -1,0 +1,29 @@
+#include "rules/RemotePlay.h"
+
+#include <cstring>
+
+namespace {
+
+// A record speaks for the player of the session it came from, never for
+// another chair or user.
+bool IsFromSeatedSender(CMainGameRules& rules, int32_t senderChair, int32_t chair, uint32_t userId) {
+  const TablePlayer* player = rules.GetPlayer(senderChair);
+  return player && chair == senderChair && userId == player->userId;
+}
+
+}  // namespace
+
+bool AcceptPlayRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
+                       PlayRecord* out) {
+  if (!out || !RestorePlayRecord(data, size, out)) return false;
+  return IsFromSeatedSender(rules, senderChair, out->chair, out->userId) && rules.CheckPlay(out);
+}
+
+bool AcceptPassRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
+                       PassRecord* out) {
+  if (!out) return false;
+  std::memset(out, 0, sizeof *out);
+  if (!data || size != static_cast<int32_t>(sizeof(PassRecord))) return false;
+  std::memcpy(out, data, sizeof *out);
+  return IsFromSeatedSender(rules, senderChair, out->chair, out->userId) && rules.CheckPass(out);
+}
