@@ -93,6 +93,11 @@ function(kvlm_add_fuzzer name)
   endif()
   if(TARGET fuzz_${name})
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    # `kvlm_fuzzers` builds every fuzz target and only what they link.
+    if(NOT TARGET kvlm_fuzzers)
+      add_custom_target(kvlm_fuzzers)
+    endif()
+    add_dependencies(kvlm_fuzzers fuzz_${name})
   endif()
 endfunction()
 

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET|--all [SECONDS]}
 seconds=${2:-60}
-scripts/build.sh fuzz >/dev/null
+scripts/build.sh fuzz --target kvlm_fuzzers >/dev/null
 run_one() {
   local name=$1
   local bin=build/fuzz/fuzz/fuzz_$name
