@@ -454,3 +454,31 @@ TEST_F(StalledReader, ASendLeftHalfWayBreaksTheConnectionWithOneError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Connection, WhenThePeerSpeaksFirstItsFirstDataIsTheHandshake) {
+  plat::DWORD owner = plat::GetCurrentThreadId();
+  auto opening = std::async(std::launch::async, [&] {
+    return connection_.Connect("127.0.0.1", server_.port(), 5, nullptr, owner, HANDSHAKE_WAIT_PEER, nullptr,
+                               0, 5000);
+  });
+  ASSERT_TRUE(server_.WaitForConnections(1, 5000));
+  server_.PushNotification(310001, {1, 2, 3});  // a whole frame, consumed by the handshake
+  EXPECT_EQ(opening.get(), 1);
+  server_.PushNotification(310002, {4});
+  auto event = NextEvent(5000);
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->message->header.code, 310002);
+  EXPECT_TRUE(server_.Greetings().empty());
+}
+
+TEST_F(Connection, APeerThatNeverSpeaksFailsTheHandshakeButStaysOpen) {
+  EXPECT_EQ(connection_.Connect("127.0.0.1", server_.port(), 5, nullptr, plat::GetCurrentThreadId(),
+                                HANDSHAKE_WAIT_PEER, nullptr, 0, 200),
+            0);
+  EXPECT_NE(connection_.GetConnectionId(), 0);
+  EXPECT_EQ(connection_.IsConnected(), 1);
+}
+
+}  // namespace
