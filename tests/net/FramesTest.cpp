@@ -18,7 +18,7 @@ namespace {
 // How a test frame carries its CRC.
 enum class Crc { kNone, kGood, kGarbageFlagOff, kBad, kOverFlagWord };
 
-struct FrameSpec {
+struct FrameFields {
   int32_t type = NETPACKET_MESSAGE;
   int32_t id = 1;
   int32_t fragment = 1;
@@ -30,7 +30,7 @@ struct FrameSpec {
 };
 
 // Lays a frame out from the table of offsets, independently of the library.
-std::vector<uint8_t> MakeFrame(const FrameSpec& f) {
+std::vector<uint8_t> MakeFrame(const FrameFields& f) {
   std::vector<uint8_t> frame(60 + f.chunk.size(), 0);
   uint8_t* p = frame.data();
   plat::PutU32(p, 0, static_cast<uint32_t>(56 + f.chunk.size()));
@@ -102,8 +102,8 @@ Step Msg(int32_t id, int32_t fragment, int32_t last, std::string chunk, Crc crc 
 Step Resp(int32_t id, int32_t fragment, int32_t last, std::string chunk) {
   return {false, 0, MakeFrame({NETPACKET_RESPONSE, id, fragment, last, std::move(chunk)})};
 }
-Step Frame(const FrameSpec& spec) {
-  return {false, 0, MakeFrame(spec)};
+Step Frame(const FrameFields& fields) {
+  return {false, 0, MakeFrame(fields)};
 }
 Step Expect(int32_t id) {
   return {true, id, {}};
@@ -118,7 +118,7 @@ struct Script {
 };
 
 TEST(FrameScripts, DeliverMessagesAndRaiseFaults) {
-  FrameSpec typeThree, idZero, negativeId, fragmentZero, badChunkWord, shortest, longest, tooLong;
+  FrameFields typeThree, idZero, negativeId, fragmentZero, badChunkWord, shortest, longest, tooLong;
   typeThree.type = 3;
   idZero.id = 0;
   negativeId.id = -4;
