@@ -213,6 +213,16 @@ INSTANTIATE_TEST_SUITE_P(Stages, CodecRoundTrip,
                                            RoundTrip{0, CODEC_COMPRESS_ZLIB, 0},
                                            RoundTrip{CODEC_CIPHER_AES, CODEC_COMPRESS_ZLIB, 0}));
 
+TEST(MessageCodec, AesWithoutAUsableKeyEncodesNothing) {
+  std::vector<uint8_t> data(5, 1);
+  CByteStream records;
+  EXPECT_EQ(EncodeNetMessage(MessageOver(1, data), nullptr, 0, CODEC_CIPHER_AES, 0, 4000, records), 0);
+  EXPECT_EQ(EncodeNetMessage(MessageOver(1, data), kTestKey, 100, CODEC_CIPHER_AES, 0, 4000, records), 0);
+  NetMessage broken = MessageOver(1, data);
+  broken.length = -1;
+  EXPECT_EQ(EncodeNetMessage(broken, nullptr, 0, 0, 0, 4000, records), 0);
+}
+
 TEST(MessageCodec, CompressionOfEmptyInputGoesOutUncompressed) {
   CByteStream stream;
   CMessageCodec codec(nullptr, 0, 0, CODEC_COMPRESS_ZLIB);
