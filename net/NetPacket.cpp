@@ -49,10 +49,10 @@ uint32_t ComputePacketCrc(const uint8_t* frame, size_t size) {
 
 int BuildPacket(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
                 CByteStream& frame) {
-  if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - 56)) return 0;
+  if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - kPacketLengthOverhead)) return 0;
   frame.Resize(kPacketChunkOffset + n);
   uint8_t* p = frame.GetData();
-  plat::PutU32(p, 0, static_cast<uint32_t>(n + 56));
+  plat::PutU32(p, 0, static_cast<uint32_t>(n + kPacketLengthOverhead));
   NetPacketHeader out = header;
   out.crcFlag = 0;
   out.crc = 0;
@@ -70,7 +70,7 @@ int ValidatePacket(const uint8_t* frame, int32_t length) {
   if (!IsPacketLengthValid(length)) return 0;
   // The chunk must fill the frame exactly: L counts its bytes, so a record
   // word that disagrees would later send a reader past the frame.
-  if (plat::GetI32(frame, kPacketChunkLengthOffset) != length - 56) return 0;
+  if (plat::GetI32(frame, kPacketChunkLengthOffset) != length - kPacketLengthOverhead) return 0;
   if (plat::GetI32(frame, kPacketCrcFlagOffset) == 0) return 1;
   size_t size = static_cast<size_t>(length) + kPacketLengthWord;
   return ComputePacketCrc(frame, size) == plat::GetU32(frame, kPacketCrcOffset) ? 1 : 0;

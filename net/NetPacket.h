@@ -36,9 +36,11 @@ inline constexpr size_t kPacketCrcFlagOffset = kPacketLengthWord + 8;
 inline constexpr size_t kPacketCrcOffset = kPacketLengthWord + 12;
 inline constexpr size_t kPacketChunkLengthOffset = kPacketLengthWord + kPacketHeaderSize;
 inline constexpr size_t kPacketChunkOffset = kPacketChunkLengthOffset + 4;
+// L counts the header, the chunk length word and the chunk: L = 56 + n.
+inline constexpr int32_t kPacketLengthOverhead = 56;
 // A frame carries 1 to 4000 chunk bytes: 57 <= L <= 4056.
-inline constexpr int32_t kMinPacketLength = 57;
-inline constexpr int32_t kMaxPacketLength = 56 + 4000;
+inline constexpr int32_t kMinPacketLength = kPacketLengthOverhead + 1;
+inline constexpr int32_t kMaxPacketLength = kPacketLengthOverhead + 4000;
 
 constexpr bool IsPacketLengthValid(int32_t length) {
   return length >= kMinPacketLength && length <= kMaxPacketLength;
