@@ -27,7 +27,6 @@
 // (lParam) that the receiver frees (FreeNetMessageData, then both records).
 inline constexpr plat::UINT UM_NET_EVENT = plat::WM_USER + 1001;
 inline constexpr plat::UINT UM_SOCKET_NOTIFY = 0x2B11;
-inline constexpr plat::UINT UM_SOCKET_THREAD_PING = 0x2B12;
 
 // The client sends [u32 length][greeting] before any frame.
 inline constexpr int HANDSHAKE_GREETING = 0;

@@ -1,5 +1,7 @@
 #include "platform/msg/Message.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -230,6 +232,18 @@ int PendingSocketError(int sock) {
   socklen_t len = sizeof err;
   if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
   return err;
+}
+
+bool ConnectInProgress(int sock) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  return getsockopt(sock, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_SYN_SENT;
+}
+
+bool IsConnected(int sock) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  return getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
 }
 
 int BytesWaiting(int sock) {
@@ -631,11 +645,8 @@ int WSAAsyncSelect(int sock, HWND wnd, UINT msg, long events) {
     } else {
       Reg().sockets[sock] = rec->thread;
       SocketWatch w{sock, wnd, msg, events};
-      sockaddr_storage peer{};
-      socklen_t len = sizeof peer;
-      bool connected = getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
-      w.connecting = (events & FD_CONNECT) && !connected && !(events & FD_ACCEPT);
-      w.writeArmed = !w.connecting && (events & FD_WRITE) && connected;
+      w.connecting = (events & FD_CONNECT) && ConnectInProgress(sock);
+      w.writeArmed = !w.connecting && (events & FD_WRITE) && IsConnected(sock);
       q->sockets.push_back(w);
     }
   }

@@ -149,7 +149,8 @@ constexpr uint16_t WSAGETSELECTERROR(LPARAM l) {
 // - FD_READ when data is waiting, then again only after a receive (reported
 //   through NoteSocketReceived) while data is still waiting;
 // - FD_ACCEPT likewise for a listening socket and an accept;
-// - FD_CONNECT when a connect in progress completes (with its error);
+// - FD_CONNECT when a connect that was in progress at registration completes
+//   (with its error); register after starting the connect;
 // - FD_WRITE once at registration (or after FD_CONNECT) and then only after a
 //   send met EWOULDBLOCK (reported through NoteSocketWouldBlock);
 // - FD_CLOSE once, after all data was read: error 0 for an orderly close by

@@ -16,6 +16,7 @@
 #include "platform/base/Bytes.h"
 #include "platform/msg/PostedRecords.h"
 #include "tests/peers/FakeGameServer.h"
+#include "tests/peers/StuckListener.h"
 
 namespace {
 
@@ -274,58 +275,14 @@ TEST_F(Connection, PeerCloseAndResetGiveTheirEvents) {
   }
 }
 
-// A listener whose accept queue is full: a further connect gets no answer.
-class StuckListener {
- public:
-  StuckListener() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(listener_, reinterpret_cast<sockaddr*>(&addr), len);
-    listen(listener_, 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    for (int i = 0; i < 3; ++i) {
-      int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(s, reinterpret_cast<sockaddr*>(&addr), len);
-      fillers_.push_back(s);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ~StuckListener() {
-    for (int s : fillers_) close(s);
-    close(listener_);
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  int listener_;
-  uint16_t port_;
-  std::vector<int> fillers_;
-};
-
-uint16_t ClosedPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(s, reinterpret_cast<sockaddr*>(&addr), len);
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(s);  // bound, never listening: the port refuses
-  return ntohs(addr.sin_port);
-}
-
 TEST(ConnectionOpening, FailsWithinItsTimeOutAndLeavesTheConnectionClosed) {
-  StuckListener stuck;
+  peers::StuckListener stuck;
   struct Case {
     const char* name;
     uint16_t port;
     int timeoutSeconds;
   };
-  const Case cases[] = {{"refused", ClosedPort(), 5}, {"no answer", stuck.port(), 1}};
+  const Case cases[] = {{"refused", peers::ClosedLoopbackPort(), 5}, {"no answer", stuck.port(), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CNetConnection connection(kKey.data(), 128, CODEC_CIPHER_AES, 0, 1, 4000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/msg/CriticalSection.h"
 #include "platform/msg/Event.h"
 #include "platform/msg/PostedRecords.h"
+#include "tests/peers/StuckListener.h"
 
 namespace plat {
 namespace {
@@ -449,6 +451,59 @@ TEST_F(SocketNotes, WriteComesAgainOnlyAfterASendWouldBlock) {
   });
   reader.join();
   EXPECT_EQ(Pump(200), (Notes{{FD_WRITE, 0}}));
+}
+
+TEST(SocketConnectNotes, AConnectReportsItsOutcomeWhenItWasInProgressAtRegistration) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(listener, reinterpret_cast<sockaddr*>(&addr), len);
+  listen(listener, 4);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  auto stuck = std::make_unique<peers::StuckListener>();
+  sockaddr_in hanging = addr;
+  hanging.sin_port = htons(stuck->port());
+  struct Case {
+    const char* name;
+    sockaddr_in to;
+    bool closeListener;  // the hanging attempt is then refused at its next try
+    Notes expected;
+  };
+  const Case cases[] = {
+      {"connected before registration", addr, false, {{FD_WRITE, 0}}},
+      {"in progress, then refused", hanging, true, {{FD_CONNECT, ECONNREFUSED}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    Notes notes;
+    HWND wnd = CreateWindowWithProc([&](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
+      if (msg == kSocketNote) notes.push_back({WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l)});
+      return 0;
+    });
+    connect(sock, reinterpret_cast<const sockaddr*>(&c.to), sizeof c.to);
+    if (!c.closeListener) {
+      pollfd p{sock, POLLOUT, 0};
+      poll(&p, 1, 5000);
+    }
+    ASSERT_EQ(WSAAsyncSelect(sock, wnd, kSocketNote, FD_CONNECT | FD_WRITE | FD_READ | FD_CLOSE), 0);
+    if (c.closeListener) {
+      EXPECT_EQ(MsgWaitForMultipleObjects({}, 100), WAIT_TIMEOUT) << "nothing while the attempt hangs";
+      stuck.reset();
+    }
+    while (MsgWaitForMultipleObjects({}, c.closeListener ? 5000 : 100) != WAIT_TIMEOUT) {
+      MSG msg;
+      while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+      if (!notes.empty() && notes.back().first == FD_CONNECT) break;
+    }
+    EXPECT_EQ(notes, c.expected);
+    DestroyWindow(wnd);
+    ForgetSocket(sock);
+    close(sock);
+  }
+  close(listener);
 }
 
 }  // namespace
