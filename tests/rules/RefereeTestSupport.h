@@ -59,6 +59,7 @@ class RefereeFixture : public ::testing::Test {
     std::filesystem::remove_all(home_);
   }
 
+ public:  // reached from the case tables' lambdas too
   void WriteServerIni(const std::string& text) {
     std::ofstream(home_ + "KvLmSvr.ini", std::ios::binary) << text;
   }
