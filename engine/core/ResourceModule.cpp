@@ -7,6 +7,7 @@
 #include "engine/core/PackageReader.h"
 #include "engine/core/ResourceCategory.h"
 #include "platform/fs/Files.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 
@@ -20,9 +21,26 @@ long MeasureFile(std::FILE* file) {
   return std::ftell(file);
 }
 
+// An entry of a loose file or memory buffer, filed under `name` (or the
+// path's title) and the path's category.
+ResourceEntry NewLooseEntry(std::string_view path, const char* name) {
+  ResourceEntry entry;
+  entry.key = MakeResourceKey(MakeResourceName(path, name).c_str());
+  entry.extensionHash = ExtensionHashOf(path);
+  entry.categoryHash = GetCategoryHash(entry.extensionHash);
+  entry.flags = RESF_LOOSE;
+  return entry;
+}
+
+// A '\\' that is the second byte of a two-byte character is no separator.
+bool EndsInSeparator(std::string_view path) {
+  if (path.empty() || plat::GbkPrevCharStart(path, path.size()) != path.size() - 1) return false;
+  return path.back() == '\\' || path.back() == '/';
+}
+
 std::string JoinFolder(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  if (!path.empty() && !EndsInSeparator(path)) path += '\\';
   return path += name;
 }
 
@@ -57,42 +75,26 @@ int32_t ResourceModule::OnMessage(int32_t code, intptr_t param, intptr_t /*sende
 ResourceKey ResourceModule::AddFile(const char* path, const char* name) {
   std::FILE* file = plat::OpenFile(path, "rb");
   if (!file) return {};
-  ResourceEntry entry;
-  entry.key = MakeResourceKey(MakeResourceName(path, name).c_str());
-  entry.extensionHash = ExtensionHashOf(path);
-  entry.categoryHash = GetCategoryHash(entry.extensionHash);
-  entry.file = file;
-  entry.flags = RESF_LOOSE;
   openFiles_.push_back(file);
-  const ResourceKey key = entry.key;
-  // The newer file replaces the older resource.
-  Unload(key);
-  AddEntry(std::move(entry));
-  return key;
+  ResourceEntry entry = NewLooseEntry(path, name);
+  entry.file = file;
+  return ReplaceEntry(std::move(entry));
 }
 
 ResourceKey ResourceModule::AddMemory(const char* path, std::vector<uint8_t> data) {
-  ResourceEntry entry;
-  entry.key = MakeResourceKey(MakeResourceName(path).c_str());
-  entry.extensionHash = ExtensionHashOf(path);
-  entry.categoryHash = GetCategoryHash(entry.extensionHash);
-  entry.flags = RESF_LOOSE;
+  ResourceEntry entry = NewLooseEntry(path, nullptr);
   entry.size = static_cast<uint32_t>(std::min<size_t>(data.size(), std::numeric_limits<uint32_t>::max() - 1));
   data.resize(entry.size);
   data.push_back(0);
   entry.data = std::move(data);
-  const ResourceKey key = entry.key;
-  Unload(key);
-  AddEntry(std::move(entry));
-  return key;
+  return ReplaceEntry(std::move(entry));
 }
 
 int32_t ResourceModule::AddDirectory(const char* folder) {
   int32_t added = 0;
   for (const plat::FoundFile& found : plat::FindFiles(JoinFolder(folder, "*"))) {
     if (found.isFolder) continue;
-    const ResourceKey none{};
-    if (!(AddFile(JoinFolder(folder, found.name).c_str()) == none)) ++added;
+    if (AddFile(JoinFolder(folder, found.name).c_str()) != ResourceKey{}) ++added;
   }
   return added;
 }
@@ -124,7 +126,7 @@ int32_t ResourceModule::LoadPackage(const char* path) {
     entry.flags = RESF_PACKAGED;
     entry.offset = member.offset;
     entry.size = member.size;
-    AddEntry(std::move(entry));
+    table_.emplace(member.key, std::move(entry));
   }
   return static_cast<int32_t>(reader.GetEntryCount());
 }
@@ -162,9 +164,12 @@ ResourceEntry* ResourceModule::FindEntry(const ResourceKey& key) {
   return found == table_.end() ? nullptr : &found->second;
 }
 
-void ResourceModule::AddEntry(ResourceEntry entry) {
+ResourceKey ResourceModule::ReplaceEntry(ResourceEntry entry) {
   const ResourceKey key = entry.key;
-  table_.insert_or_assign(key, std::move(entry));
+  // The newer resource replaces the older one, whose own file is closed.
+  Unload(key);
+  table_.emplace(key, std::move(entry));
+  return key;
 }
 
 bool ResourceModule::LoadBytes(ResourceEntry& entry) {

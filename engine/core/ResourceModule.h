@@ -79,7 +79,7 @@ class ResourceModule : public ModuleBase {
 
  private:
   ResourceEntry* FindEntry(const ResourceKey& key);
-  void AddEntry(ResourceEntry entry);
+  ResourceKey ReplaceEntry(ResourceEntry entry);
   bool LoadBytes(ResourceEntry& entry);
   void CloseFile(std::FILE* file);
   void ReportPackageFailure(const char* path);

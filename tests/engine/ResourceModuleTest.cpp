@@ -123,6 +123,13 @@ TEST_F(ResourceModuleTest, AGbkTitleComesFromAUtf8FileName) {
   EXPECT_EQ(module_.AddDirectory("skin"), 1);
   EXPECT_EQ(Text(MakeResourceKey("牌正面50x68.imge")), "card");
   EXPECT_FALSE(module_.Exists(Key("deep.imge")));
+  // A folder given with its separator, and one whose last character ends in
+  // the byte of '\\' ("乗" is 0x81 0x5C).
+  module_.Unload(MakeResourceKey("牌正面50x68.imge"));
+  EXPECT_EQ(module_.AddDirectory("skin\\"), 1);
+  PutFile(Utf8(u8"乗/x.png"), "x");
+  EXPECT_EQ(module_.AddDirectory("乗"), 1);
+  EXPECT_EQ(Text(Key("x.imge")), "x");
   module_.Unload(MakeResourceKey("牌正面50x68.imge"));
   EXPECT_EQ(module_.AddFile("skin\\牌正面50x68.png", "牌背"), MakeResourceKey("牌背.imge"));
 }
