@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <thread>
@@ -436,6 +437,45 @@ TEST_F(Connection, APeerThatNeverSpeaksFailsTheHandshakeButStaysOpen) {
             0);
   EXPECT_NE(connection_.GetConnectionId(), 0);
   EXPECT_EQ(connection_.IsConnected(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Connection, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
+  for (bool windowGone : {false, true}) {
+    SCOPED_TRACE(windowGone ? "window destroyed first" : "window alive");
+    plat::HWND wnd = plat::CreateWindowWithProc(plat::DefWindowProc);
+    ASSERT_TRUE(connection_.Connect("127.0.0.1", server_.port(), 5, wnd, plat::GetCurrentThreadId(),
+                                    HANDSHAKE_GREETING, kGreeting, sizeof kGreeting, 10000));
+    ASSERT_EQ(Request(peers::kCheckVersionRequest, 5000).result, 1);
+    if (windowGone) plat::DestroyWindow(wnd);  // its records are freed by the failed post
+    server_.CloseClient();
+    int received = 0;
+    std::vector<plat::HWND> targets;
+    auto t0 = Clock::now();
+    while (received < (windowGone ? 1 : 2) && Since(t0).count() < 5000) {
+      plat::MSG msg;
+      if (!plat::PeekMessage(&msg, plat::PM_REMOVE)) {
+        plat::MsgWaitForMultipleObjects({}, 100);
+        continue;
+      }
+      if (msg.message != UM_NET_EVENT) continue;
+      auto info = plat::AdoptRecord<NetMessageInfo>(msg.wParam);
+      auto message = plat::AdoptRecord<NetMessage, NetMessageDeleter>(static_cast<uintptr_t>(msg.lParam));
+      EXPECT_EQ(message->header.code, NET_EVENT_CLOSED);
+      targets.push_back(msg.hwnd);
+      ++received;
+    }
+    std::sort(targets.begin(), targets.end());
+    std::vector<plat::HWND> expected{nullptr};
+    if (!windowGone) expected.push_back(wnd);
+    EXPECT_EQ(targets, expected);
+    EXPECT_FALSE(NextEvent(200).has_value());
+    connection_.Close();
+    if (!windowGone) plat::DestroyWindow(wnd);
+  }
 }
 
 }  // namespace
