@@ -24,8 +24,10 @@ using Reading = std::pair<uint32_t, uint32_t>;  // type, value
 // The sanitizer build runs the same properties over fewer samples.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSampleDivisor = 20;
+constexpr size_t kLargestExhaustive = 5;
 #else
 constexpr int kSampleDivisor = 1;
+constexpr size_t kLargestExhaustive = 6;
 #endif
 
 // ---- The oracle ----
@@ -90,9 +92,10 @@ std::optional<int> RunStart(const Faces& faces, int length, int each) {
   return std::nullopt;
 }
 
-// Every value a fully substituted selection has as each type, in the order
-// the readings are listed. `count` is the number of cards.
-void ValuesOf(const Faces& faces, int count, const std::function<void(uint32_t type, uint32_t value)>& emit) {
+// Every value a fully substituted selection has as each type. `count` is the
+// number of cards; wholeHand: the selection is the player's whole hand.
+void ValuesOf(const Faces& faces, int count, bool wholeHand,
+              const std::function<void(uint32_t type, uint32_t value)>& emit) {
   if (count == 1) {
     for (int f = 1; f <= 13; ++f) {
       if (faces[f]) emit(HT_SINGLE, OracleOrder(f));
@@ -103,8 +106,12 @@ void ValuesOf(const Faces& faces, int count, const std::function<void(uint32_t t
       if (faces[f] == 2) emit(HT_PAIR, OracleOrder(f));
     }
   }
-  if (count % 2 == 1 && count >= 5 && (count + 1) / 2 <= 12) {
-    const int k = (count + 1) / 2;
+  // Groups of k cards of a face and k - 1 other cards; the whole hand may
+  // carry fewer kickers (any size from just over half the cards up).
+  for (int k = 12; k >= 3; --k) {
+    const bool shape =
+        wholeHand ? count >= k && count <= 2 * k - 1 && k >= count / 2 + 1 : count == 2 * k - 1;
+    if (!shape) continue;
     for (int f = 1; f <= 13; ++f) {
       if (faces[f] >= k) emit(HT_GROUP_WITH_KICKERS, static_cast<uint32_t>(k) * 10000 + OracleOrder(f));
     }
@@ -116,15 +123,19 @@ void ValuesOf(const Faces& faces, int count, const std::function<void(uint32_t t
     if (auto s = RunStart(faces, count / 2, 2))
       emit(HT_PAIR_STRAIGHT, static_cast<uint32_t>(count / 2 * 1000 + *s));
   }
+  // Sequences of g groups of s cards, each with s - 1 kickers (fewer for the
+  // whole hand).
   for (int size = 12; size >= 3; --size) {
-    const int per = 2 * size - 1;
-    if (count % per != 0 || count / per < 2 || count / per > 12) continue;
-    const int groups = count / per;
-    for (int f = 2; f + groups - 1 <= 13; ++f) {
-      bool fits = true;
-      for (int i = 0; i < groups; ++i) fits = fits && faces[f + i] >= size;
-      if (fits)
-        emit(HT_GROUP_SEQUENCE, static_cast<uint32_t>(size * 1000000 + groups * 10000) + OracleOrder(f));
+    for (int groups = 12; groups >= 2; --groups) {
+      const int full = groups * (2 * size - 1);
+      if (wholeHand ? count < groups * size || count > full : count != full) continue;
+      for (int f = 2; f + groups - 1 <= 13; ++f) {
+        bool fits = true;
+        for (int i = 0; i < groups; ++i) fits = fits && faces[f + i] >= size;
+        if (fits) {
+          emit(HT_GROUP_SEQUENCE, static_cast<uint32_t>(size * 1000000 + groups * 10000) + OracleOrder(f));
+        }
+      }
     }
   }
   if (count >= 4) {
@@ -148,34 +159,38 @@ std::optional<uint32_t> Oracle510K(const Selection& s) {
   return suits.size() <= 1 ? 103 : 99;
 }
 
-// The readings a selection (not a whole hand) has, highest value per type
-// and group shape, in the order the classifier lists them.
-std::vector<Reading> OracleClassify(const std::vector<int32_t>& ids) {
+// The order of readings within one type: groups by size, sequences by
+// group size and then group count, largest first.
+uint32_t ShapeKey(uint32_t type, uint32_t value) {
+  if (type == HT_GROUP_WITH_KICKERS) return 1000 - value / 10000;
+  if (type == HT_GROUP_SEQUENCE) return (100 - value / 1000000) * 100 + (100 - value % 1000000 / 10000);
+  return 0;
+}
+
+// The readings a selection has, highest value per type and shape, in the
+// order the classifier lists them.
+std::vector<Reading> OracleClassify(const std::vector<int32_t>& ids, bool wholeHand) {
   const Selection s = Describe(ids);
   if (s.count == 0) return {};
-  if (s.jokers == s.count) {
-    // Jokers alone: a single of 21, a pair read as the highest face, three as
-    // a one-suit 510K, four as the bomb ranked as four "2"s.
-    switch (s.count) {
-      case 1:
-        return {{HT_SINGLE, 21}};
-      case 2:
-        return {{HT_PAIR, 20}};
-      case 3:
-        return {{HT_510K, 103}};
-      default:
-        return {{HT_BOMB, 20}};
-    }
-  }
-  // The highest value of each type; sequences keyed by their shape.
+  const bool onlyJokers = s.jokers == s.count;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> best;
   ForEachSubstitution(s.real, s.jokers, [&](const Faces& faces) {
-    ValuesOf(faces, s.count, [&](uint32_t type, uint32_t value) {
-      const uint32_t shape = type == HT_GROUP_SEQUENCE ? 1000 - value / 1000000 : 0;
-      uint32_t& v = best[{type, shape}];
+    ValuesOf(faces, s.count, wholeHand, [&](uint32_t type, uint32_t value) {
+      // Jokers alone are read as jokers, except that they fill a whole-hand group.
+      if (onlyJokers && type != HT_GROUP_WITH_KICKERS) return;
+      uint32_t& v = best[{type, ShapeKey(type, value)}];
       v = std::max(v, value);
     });
   });
+  if (onlyJokers) {
+    // A single of 21, a pair read as the highest face, three as a one-suit
+    // 510K, four as the bomb ranked as four "2"s.
+    const Reading special[] = {{HT_SINGLE, 21}, {HT_PAIR, 20}, {HT_510K, 103}, {HT_BOMB, 20}};
+    const Reading& r = special[std::min(s.count, 4) - 1];
+    best[{r.first, 0}] = r.second;
+  } else if (auto v = Oracle510K(s)) {
+    best[{HT_510K, 0}] = *v;
+  }
   std::vector<Reading> out;
   auto emitType = [&](uint32_t type) {
     for (auto& [key, value] : best) {
@@ -186,8 +201,9 @@ std::vector<Reading> OracleClassify(const std::vector<int32_t>& ids) {
        {HT_SINGLE, HT_PAIR, HT_GROUP_WITH_KICKERS, HT_STRAIGHT, HT_PAIR_STRAIGHT, HT_GROUP_SEQUENCE}) {
     emitType(type);
   }
-  if (auto v = Oracle510K(s)) out.emplace_back(HT_510K, *v);
+  emitType(HT_510K);
   emitType(HT_BOMB);
+  if (out.size() > CombinationList::kCapacity) out.resize(CombinationList::kCapacity);  // the list is full
   return out;
 }
 
@@ -197,9 +213,9 @@ class OracleTest : public ::testing::Test {
  protected:
   // Classifies the selection both ways; every reading must also hold exactly
   // the selection's cards.
-  void Compare(const std::vector<int32_t>& ids) {
+  void Compare(const std::vector<int32_t>& ids, bool wholeHand = false) {
     CombinationList list;
-    rules.ClassifyCards(0, ids.data(), static_cast<int32_t>(ids.size()), list, HT_THROW_MASK, 0);
+    rules.ClassifyCards(0, ids.data(), static_cast<int32_t>(ids.size()), list, HT_THROW_MASK, wholeHand);
     std::vector<Reading> got;
     std::vector<int32_t> selection = ids;
     std::sort(selection.begin(), selection.end());
@@ -212,7 +228,7 @@ class OracleTest : public ::testing::Test {
       ASSERT_EQ(c.count, static_cast<int32_t>(ids.size()));
       readings.insert({c.type, c.beatMask, c.value, c.count});
     }
-    ASSERT_EQ(got, OracleClassify(ids)) << Text(ids);
+    ASSERT_EQ(got, OracleClassify(ids, wholeHand)) << Text(ids) << (wholeHand ? " as the whole hand" : "");
     ++compared;
   }
   static std::string Text(const std::vector<int32_t>& ids) {
@@ -242,10 +258,13 @@ TEST_F(OracleTest, EverySmallSelectionOfAReducedDeck) {
   kinds.push_back({kBigJoker, kBigJoker2});
   std::vector<int32_t> ids;
   std::function<void(size_t)> pick = [&](size_t kind) {
-    if (!ids.empty()) Compare(ids);
-    if (HasFatalFailure() || ids.size() == 6) return;
+    if (!ids.empty()) {
+      Compare(ids);
+      Compare(ids, true);
+    }
+    if (HasFatalFailure() || ids.size() == kLargestExhaustive) return;
     for (size_t k = kind; k < kinds.size(); ++k) {
-      for (int copies = 1; copies <= 2 && ids.size() + copies <= 6; ++copies) {
+      for (int copies = 1; copies <= 2 && ids.size() + copies <= kLargestExhaustive; ++copies) {
         for (int c = 0; c < copies; ++c) ids.push_back(kinds[k][c]);
         pick(k + 1);
         for (int c = 0; c < copies; ++c) ids.pop_back();
@@ -254,7 +273,7 @@ TEST_F(OracleTest, EverySmallSelectionOfAReducedDeck) {
     }
   };
   pick(0);
-  EXPECT_GT(compared, 30000);
+  EXPECT_GT(compared, 10000);
 }
 
 TEST_F(OracleTest, RandomSelectionsOfUpToSixteenCards) {
@@ -264,7 +283,7 @@ TEST_F(OracleTest, RandomSelectionsOfUpToSixteenCards) {
   for (int round = 0; round < 100000 / kSampleDivisor && !HasFatalFailure(); ++round) {
     const int n = 1 + static_cast<int>(rng.Below(16));
     for (int i = 0; i < n; ++i) std::swap(deck[i], deck[i + rng.Below(108 - i)]);
-    Compare(std::vector<int32_t>(deck.begin(), deck.begin() + n));
+    Compare(std::vector<int32_t>(deck.begin(), deck.begin() + n), round % 2 == 1);
   }
 }
 
@@ -286,7 +305,7 @@ TEST_F(OracleTest, RandomSelectionsRichInShapes) {
     const int n = std::min<int>(static_cast<int>(pool.size()), 3 + static_cast<int>(rng.Below(14)));
     for (int i = 0; i < n; ++i)
       std::swap(pool[i], pool[i + rng.Below(static_cast<uint32_t>(pool.size()) - i)]);
-    Compare(std::vector<int32_t>(pool.begin(), pool.begin() + n));
+    Compare(std::vector<int32_t>(pool.begin(), pool.begin() + n), round % 2 == 1);
   }
 }
 
@@ -348,7 +367,7 @@ std::set<uint32_t> ReachableValues(const Selection& hand, uint32_t type, int siz
       if (jokers < 0 || jokers > hand.jokers) return;
       if (type == HT_SINGLE && jokers == 1) values.insert(21);  // a lone joker is also itself
       ForEachSubstitution(pick, jokers, [&](const Faces& faces) {
-        ValuesOf(faces, size, [&](uint32_t t, uint32_t v) {
+        ValuesOf(faces, size, false, [&](uint32_t t, uint32_t v) {
           if (t == type) values.insert(v);
         });
       });
