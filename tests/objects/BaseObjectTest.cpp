@@ -125,6 +125,18 @@ TEST_F(BaseObjectTest, HitEdgesOfPlainRotatedAndClippedObjects) {
       {"clip: right edge misses", 10, 10, 20, 20, 0, OBJF_CLIP, {5, 5, 15, 15}, 15, 10, 0},
       {"clip: bottom edge misses", 10, 10, 20, 20, 0, OBJF_CLIP, {5, 5, 15, 15}, 10, 15, 0},
       {"clip ignored without its flag", 10, 10, 20, 20, 0, 0, {5, 5, 15, 15}, 16, 16, 1},
+      {"rotated and clipped: inside both", 50, 50, 10, 2, 90, OBJF_CLIP, {40, 40, 60, 48}, 50, 46, 1},
+      {"rotated and clipped: on the object, past the clip",
+       50,
+       50,
+       10,
+       2,
+       90,
+       OBJF_CLIP,
+       {40, 40, 60, 48},
+       50,
+       52,
+       0},
       {"pixel hit without an image", 10, 10, 4, 4, 0, OBJF_PIXEL_HIT, {}, 10, 10, 0},
   };
   for (const HitCase& c : cases) {
