@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/core/BlitterRoutines.h"
 #include "engine/core/EngineUtils.h"
@@ -137,6 +138,18 @@ bool ClampSource(const ImageInfo& image, int& x, int& y, int& width, int& height
   return width > 0 && height > 0;
 }
 
+// The buffer scaled draws resample into; it grows and is kept per thread, so
+// a frame of scaled sprites allocates nothing.
+uint8_t* ScaledScratch(size_t bytes) {
+  thread_local std::unique_ptr<uint8_t[]> buffer;
+  thread_local size_t capacity = 0;
+  if (capacity < bytes) {
+    buffer.reset(new uint8_t[bytes]);
+    capacity = bytes;
+  }
+  return buffer.get();
+}
+
 }  // namespace
 
 void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
@@ -191,23 +204,33 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
     source.colours = colours;
   }
 
-  // Scaled draws read a resampled copy of the source rectangle.
-  std::unique_ptr<uint8_t[]> scaled;
+  // Scaled draws: unrotated nearest ones sample each drawn row through
+  // column and row maps; the others read a resampled copy of the source
+  // rectangle, made in a per-thread buffer kept for the next draw.
   if (sourceWidth != targetWidth || sourceHeight != targetHeight) {
-    scaled.reset(new uint8_t[size_t(targetWidth) * targetHeight * source.bytesPerPixel]);
-    if (paletted) {
-      ResamplePalettedNearest(source, targetWidth, targetHeight, scaled.get());
+    const bool bilinear = !paletted && (params.drawFlags & OBJF_SMOOTH_SCALE);
+    if (!bilinear && !UsesRotationMapping(routine)) {
+      thread_local std::vector<int> columns, rows;
+      columns.resize(size_t(targetWidth));
+      rows.resize(size_t(targetHeight));
+      auto map = paletted ? MapNearestPaletted : MapNearestTrueColour;
+      map(sourceWidth, targetWidth, columns.data());
+      map(sourceHeight, targetHeight, rows.data());
+      source.columns = columns.data();
+      source.rows = rows.data();
     } else {
-      auto* out = reinterpret_cast<uint32_t*>(scaled.get());
-      if (params.drawFlags & OBJF_SMOOTH_SCALE)
-        ResampleTrueColourBilinear(source, targetWidth, targetHeight, out);
+      uint8_t* scaled = ScaledScratch(size_t(targetWidth) * targetHeight * source.bytesPerPixel);
+      if (paletted)
+        ResamplePalettedNearest(source, targetWidth, targetHeight, scaled);
+      else if (bilinear)
+        ResampleTrueColourBilinear(source, targetWidth, targetHeight, reinterpret_cast<uint32_t*>(scaled));
       else
-        ResampleTrueColourNearest(source, targetWidth, targetHeight, out);
+        ResampleTrueColourNearest(source, targetWidth, targetHeight, reinterpret_cast<uint32_t*>(scaled));
+      source.pixels = scaled;
+      source.pitch = targetWidth;
+      source.x = 0;
+      source.y = 0;
     }
-    source.pixels = scaled.get();
-    source.pitch = targetWidth;
-    source.x = 0;
-    source.y = 0;
     source.width = targetWidth;
     source.height = targetHeight;
   }

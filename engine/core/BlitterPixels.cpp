@@ -3,11 +3,12 @@
 // and the invert modes. A routine is a walk over the destination (unrotated,
 // rotated nearest, rotated bilinear), a reader of the source format and a
 // pixel rule; the rule's exact formula sits above the routine.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/BlitterRoutines.h"
 
@@ -203,21 +204,99 @@ struct PalettedReader {
 
 // ---- Destination walks -------------------------------------------------------
 
+// A per-thread row of source bytes gathered for a scaled row.
+uint8_t* GatherScratch(size_t bytes) {
+  thread_local std::vector<uint8_t> row;
+  if (row.size() < bytes) row.resize(bytes);
+  return row.data();
+}
+
+// The source bytes of `count` target pixels from target column `first` of a
+// row that reads source row `rowBase`, through the column map.
+const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, int first, int count) {
+  const int* columns = src.columns + first;
+  if (src.bytesPerPixel == 4) {
+    auto* out = reinterpret_cast<uint32_t*>(GatherScratch(static_cast<size_t>(count) * 4));
+    const auto* row = reinterpret_cast<const uint32_t*>(rowBase);
+    for (int i = 0; i < count; ++i) out[i] = row[columns[i]];
+    return reinterpret_cast<const uint8_t*>(out);
+  }
+  const int bytes = src.bytesPerPixel;
+  uint8_t* out = GatherScratch(static_cast<size_t>(count) * bytes);
+  for (int i = 0; i < count; ++i) std::memcpy(out + i * bytes, rowBase + columns[i] * bytes, bytes);
+  return out;
+}
+
 // Calls rowOp(dest, source bytes, count) for each row of the unrotated draw,
 // clipped: drawn width min(left + w, clipRight) - max(left, clipLeft), the
 // source start moved by what was cut at the left and top.
+// The clipped part of an unrotated draw: drawn width min(left + w, clipRight)
+// - max(left, clipLeft), likewise the height, the source start moved by what
+// was cut at the left and top.
+struct UnrotatedRect {
+  uint32_t* dest;         // first drawn pixel
+  const uint8_t* source;  // its source pixel (unscaled sources)
+  int x0, y0;             // first drawn pixel in the destination
+  int width, height;
+};
+
+UnrotatedRect ClipUnrotated(const BlitJob& job) {
+  const BlitSource& src = job.source;
+  const int x0 = std::max(job.left, job.clip.left);
+  const int x1 = std::min(job.left + src.width, job.clip.right);
+  const int y0 = std::max(job.top, job.clip.top);
+  const int y1 = std::min(job.top + src.height, job.clip.bottom);
+  const ptrdiff_t sourcePixel =
+      static_cast<ptrdiff_t>(src.y + y0 - job.top) * src.pitch + (src.x + x0 - job.left);
+  return {job.dest + static_cast<ptrdiff_t>(y0) * job.destPitch + x0,
+          src.columns ? nullptr : src.pixels + sourcePixel * src.bytesPerPixel,
+          x0,
+          y0,
+          x1 - x0,
+          y1 - y0};
+}
+
+// Calls rowOp(dest, source row, columns, count) for each clipped row of a
+// draw scaled through maps: the source row's first byte and the column map
+// from the first drawn column.
+template <typename RowOp>
+void ForEachScaledRow(const BlitJob& job, RowOp rowOp) {
+  const BlitSource& src = job.source;
+  const UnrotatedRect rect = ClipUnrotated(job);
+  if (rect.width <= 0 || rect.height <= 0) return;
+  const int* columns = src.columns + (rect.x0 - job.left);
+  for (int row = 0; row < rect.height; ++row) {
+    const ptrdiff_t rowStart =
+        static_cast<ptrdiff_t>(src.y + src.rows[rect.y0 + row - job.top]) * src.pitch + src.x;
+    rowOp(rect.dest + static_cast<ptrdiff_t>(row) * job.destPitch, src.pixels + rowStart * src.bytesPerPixel,
+          columns, rect.width);
+  }
+}
+
+// Calls rowOp(dest, source bytes, count) for each clipped row of the draw.
 template <typename RowOp>
 void ForEachUnrotatedRow(const BlitJob& job, RowOp rowOp) {
   const BlitSource& src = job.source;
-  int x0 = std::max(job.left, job.clip.left);
-  int x1 = std::min(job.left + src.width, job.clip.right);
-  int y0 = std::max(job.top, job.clip.top);
-  int y1 = std::min(job.top + src.height, job.clip.bottom);
-  if (x1 <= x0 || y1 <= y0) return;
-  for (int y = y0; y < y1; ++y) {
-    uint32_t* dest = job.dest + static_cast<ptrdiff_t>(y) * job.destPitch + x0;
-    ptrdiff_t sourcePixel = static_cast<ptrdiff_t>(src.y + y - job.top) * src.pitch + (src.x + x0 - job.left);
-    rowOp(dest, src.pixels + sourcePixel * src.bytesPerPixel, x1 - x0);
+  const UnrotatedRect rect = ClipUnrotated(job);
+  if (rect.width <= 0 || rect.height <= 0) return;
+  const ptrdiff_t sourceRowBytes = static_cast<ptrdiff_t>(src.pitch) * src.bytesPerPixel;
+  const uint8_t* gathered = nullptr;
+  int gatheredRow = -1;
+  for (int row = 0; row < rect.height; ++row) {
+    uint32_t* dest = rect.dest + static_cast<ptrdiff_t>(row) * job.destPitch;
+    if (!src.columns) {
+      rowOp(dest, rect.source + row * sourceRowBytes, rect.width);
+      continue;
+    }
+    // Scaled: consecutive target rows that read the same source row share one gather.
+    const int sourceRow = src.rows[rect.y0 + row - job.top];
+    if (sourceRow != gatheredRow) {
+      const uint8_t* rowBase =
+          src.pixels + (static_cast<ptrdiff_t>(src.y + sourceRow) * src.pitch + src.x) * src.bytesPerPixel;
+      gathered = GatherScaledRow(src, rowBase, rect.x0 - job.left, rect.width);
+      gatheredRow = sourceRow;
+    }
+    rowOp(dest, gathered, rect.width);
   }
 }
 
@@ -259,33 +338,103 @@ SquareSpan ClipSquare(const BlitJob& job) {
           std::max(0, job.clip.top - job.squareTop), std::min(2 * r, job.clip.bottom - job.squareTop)};
 }
 
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && (a < 0) == (b < 0)) ? q + 1 : q;
+}
+
+// Narrows [first, last) to the i for which lo <= base + i * step <= hi. The
+// mapped coordinates are monotonic along a row, so the inside part of a row
+// is one span and the pixel walk needs no bounds test.
+void NarrowSpan(int64_t base, int64_t step, int64_t lo, int64_t hi, int& first, int& last) {
+  int64_t from = first, to = int64_t{last} - 1;
+  if (step == 0) {
+    if (base < lo || base > hi) last = first;
+    return;
+  }
+  if (step > 0) {
+    from = std::max(from, CeilDiv(lo - base, step));
+    to = std::min(to, FloorDiv(hi - base, step));
+  } else {
+    from = std::max(from, CeilDiv(hi - base, step));
+    to = std::min(to, FloorDiv(lo - base, step));
+  }
+  if (to < from) {
+    last = first;
+    return;
+  }
+  first = static_cast<int>(from);
+  last = static_cast<int>(to + 1);
+}
+
+// Steps through the source positions of one destination row.
+struct NearestWalk {
+  const uint8_t* base;  // the source rectangle's top-left
+  ptrdiff_t pitch;
+  int bytes;
+  int centreX, centreY;
+  int64_t across, down, cos, sin;
+  const uint8_t* Next() {
+    const int64_t x = centreX + (across >> 10);
+    const int64_t y = centreY - (down >> 10);
+    across += cos;
+    down -= sin;
+    return base + (y * pitch + x) * bytes;
+  }
+};
+
 // Nearest rotation mapping, for the destination pixel (i, j) of the square
 // with dx = i - r, dy = j - r (sums in 10-bit fixed point before the shift):
 //   source x = (w + 1) / 2 + ((dx * cos - dy * sin) >> 10)
 //   source y = (h + 1) / 2 - (((-dy) * cos + (-dx) * sin) >> 10)
-// drawn only when the source position lies inside the source.
-template <typename Reader, typename Rule>
-void ForEachRotatedNearest(const BlitJob& job, Reader read, Rule rule) {
+// drawn only when the source position lies inside the source. Calls
+// rowOp(dest, count, walk) for the inside span of each row.
+template <typename RowOp>
+void ForEachRotatedNearestRow(const BlitJob& job, RowOp rowOp) {
   const BlitSource& src = job.source;
   const SquareSpan span = ClipSquare(job);
   const Rotation rot = MakeRotation(job.angle, 1024);
   const int centreX = (src.width + 1) / 2;
   const int centreY = (src.height + 1) / 2;
+  const uint8_t* base = src.pixels + (static_cast<ptrdiff_t>(src.y) * src.pitch + src.x) * src.bytesPerPixel;
   for (int j = span.j0; j < span.j1; ++j) {
     const int64_t dy = j - span.r;
-    const int64_t dx = span.i0 - span.r;
-    int64_t across = dx * rot.cos - dy * rot.sin;
-    int64_t down = -dy * rot.cos - dx * rot.sin;
-    uint32_t* dest = job.dest + static_cast<ptrdiff_t>(job.squareTop + j) * job.destPitch + job.squareLeft;
-    for (int i = span.i0; i < span.i1; ++i, across += rot.cos, down -= rot.sin) {
-      int64_t x = centreX + (across >> 10);
-      int64_t y = centreY - (down >> 10);
-      if (x < 0 || x >= src.width || y < 0 || y >= src.height) continue;
-      const uint8_t* p = src.pixels + ((src.y + y) * src.pitch + src.x + x) * src.bytesPerPixel;
-      uint32_t colour, alphaByte;
-      if (read(p, colour, alphaByte)) rule(dest[i], colour, alphaByte);
-    }
+    // across(i) = i * cos + acrossBase, down(i) = -i * sin + downBase
+    const int64_t acrossBase = -int64_t{span.r} * rot.cos - dy * rot.sin;
+    const int64_t downBase = int64_t{span.r} * rot.sin - dy * rot.cos;
+    int first = span.i0, last = span.i1;
+    NarrowSpan(acrossBase, rot.cos, -int64_t{centreX} * 1024, int64_t{src.width - centreX} * 1024 - 1, first,
+               last);
+    NarrowSpan(downBase, -rot.sin, int64_t{centreY - src.height + 1} * 1024, int64_t{centreY} * 1024 + 1023,
+               first, last);
+    if (first >= last) continue;
+    NearestWalk walk{base,
+                     src.pitch,
+                     src.bytesPerPixel,
+                     centreX,
+                     centreY,
+                     acrossBase + first * rot.cos,
+                     downBase - first * rot.sin,
+                     rot.cos,
+                     rot.sin};
+    uint32_t* dest =
+        job.dest + static_cast<ptrdiff_t>(job.squareTop + j) * job.destPitch + job.squareLeft + first;
+    rowOp(dest, last - first, walk);
   }
+}
+
+template <typename Reader, typename Rule>
+void ForEachRotatedNearest(const BlitJob& job, Reader read, Rule rule) {
+  ForEachRotatedNearestRow(job, [&](uint32_t* dest, int count, NearestWalk& walk) {
+    for (int k = 0; k < count; ++k) {
+      uint32_t colour, alphaByte;
+      if (read(walk.Next(), colour, alphaByte)) rule(dest[k], colour, alphaByte);
+    }
+  });
 }
 
 // Bilinear rotation mapping in 16.16 fixed point:
@@ -299,17 +448,20 @@ void ForEachRotatedBilinear(const BlitJob& job, Sampler sample, Rule rule) {
   const Rotation rot = MakeRotation(job.angle, 65536);
   for (int j = span.j0; j < span.j1; ++j) {
     const int64_t dy = j - span.r;
-    const int64_t dx = span.i0 - span.r;
-    int64_t u = (src.width + 1) * int64_t{32768} + dx * rot.cos - dy * rot.sin;
-    int64_t v = (src.height + 1) * int64_t{32768} + dx * rot.sin + dy * rot.cos;
+    // u(i) = i * cos + uBase, v(i) = i * sin + vBase
+    const int64_t uBase = (src.width + 1) * int64_t{32768} - int64_t{span.r} * rot.cos - dy * rot.sin;
+    const int64_t vBase = (src.height + 1) * int64_t{32768} - int64_t{span.r} * rot.sin + dy * rot.cos;
+    int first = span.i0, last = span.i1;
+    NarrowSpan(uBase, rot.cos, 0, int64_t{src.width} * 65536 - 1, first, last);
+    NarrowSpan(vBase, rot.sin, 0, int64_t{src.height} * 65536 - 1, first, last);
+    int64_t u = uBase + first * rot.cos;
+    int64_t v = vBase + first * rot.sin;
     uint32_t* dest = job.dest + static_cast<ptrdiff_t>(job.squareTop + j) * job.destPitch + job.squareLeft;
-    for (int i = span.i0; i < span.i1; ++i, u += rot.cos, v += rot.sin) {
-      int64_t x = u >> 16;
-      int64_t y = v >> 16;
-      if (x < 0 || x >= src.width || y < 0 || y >= src.height) continue;
-      bool edge = x == 0 || y == 0 || x == src.width - 1 || y == src.height - 1;
-      uint32_t pixel = sample(static_cast<int>(x), static_cast<int>(y), static_cast<int>((u >> 8) & 255),
-                              static_cast<int>((v >> 8) & 255), edge);
+    for (int i = first; i < last; ++i, u += rot.cos, v += rot.sin) {
+      const int x = static_cast<int>(u >> 16);
+      const int y = static_cast<int>(v >> 16);
+      const bool edge = x == 0 || y == 0 || x == src.width - 1 || y == src.height - 1;
+      uint32_t pixel = sample(x, y, static_cast<int>((u >> 8) & 255), static_cast<int>((v >> 8) & 255), edge);
       rule(dest[i], pixel, pixel >> 24);
     }
   }
@@ -366,6 +518,60 @@ PalettedReader MakePalettedReader(const BlitJob& job) {
   return {job.source.colours, job.source.colourKey};
 }
 
+// A per-thread row of words, reused from draw to draw.
+uint32_t* RowScratch(size_t count) {
+  thread_local std::vector<uint32_t> row;
+  if (row.size() < count) row.resize(count);
+  return row.data();
+}
+
+// Source pixels as colour words for the true-colour row kernels; the key
+// index becomes 0, which those kernels skip like any alpha-0 pixel.
+struct TrueColourWord {
+  uint32_t operator()(const uint8_t* p) const { return LoadWord(p); }
+};
+struct PalettedAlphaWord {
+  const uint32_t* colours;
+  uint32_t key;
+  uint32_t operator()(const uint8_t* p) const {
+    return p[0] == key ? 0 : (colours[p[0]] & 0xFFFFFF) | (uint32_t{p[1]} << 24);
+  }
+};
+struct PalettedWord {
+  const uint32_t* colours;
+  uint32_t key;
+  uint32_t operator()(const uint8_t* p) const { return p[0] == key ? 0 : colours[p[0]]; }
+};
+
+// Expands each row of the draw into words and hands it to a row kernel.
+template <typename Word, typename Kernel>
+void ExpandUnrotated(const BlitJob& job, Word word, Kernel kernel) {
+  const int bytes = job.source.bytesPerPixel;
+  ForEachUnrotatedRow(job, [&](uint32_t* dest, const uint8_t* src, int count) {
+    uint32_t* row = RowScratch(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) row[i] = word(src + i * bytes);
+    kernel(dest, row, count);
+  });
+}
+
+template <typename Word, typename Kernel>
+void ExpandRotated(const BlitJob& job, Word word, Kernel kernel) {
+  ForEachRotatedNearestRow(job, [&](uint32_t* dest, int count, NearestWalk& walk) {
+    uint32_t* row = RowScratch(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) row[k] = word(walk.Next());
+    kernel(dest, row, count);
+  });
+}
+
+auto BlendKernel(const Fade& fade) {
+  return [f = fade.RowFade()](uint32_t* dest, const uint32_t* row, int count) {
+    BlendAlphaRow(dest, row, count, f);
+  };
+}
+constexpr auto kCopyKeyedKernel = [](uint32_t* dest, const uint32_t* row, int count) {
+  CopyKeyedRowSse2(dest, row, count);
+};
+
 // ---- SSE2 helpers ----------------------------------------------------------
 
 inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
@@ -398,6 +604,9 @@ void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade)
   const __m128i zero = _mm_setzero_si128();
   const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
   const __m128i g = _mm_set1_epi32(fade);
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -405,6 +614,14 @@ void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade)
     __m128i skip = _mm_cmpeq_epi32(sourceAlpha, zero);
     if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+    __m128i destAlpha = _mm_srli_epi32(d, 24);
+    if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, full)) == 0xFFFF) {
+      // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
+      __m128i mixed = _mm_or_si128(_mm_subs_epu8(s, ones), alphaMask);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                       Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed));
+      continue;
+    }
     __m128i a = fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, g), 8);
     // a in every 16-bit lane of its pixel.
     __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
@@ -413,13 +630,111 @@ void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade)
     __m128i mixHigh =
         Mix16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a2, a2));
     __m128i mixed = _mm_packus_epi16(mixLow, mixHigh);
-    __m128i destAlpha = _mm_srli_epi32(d, 24);
     __m128i colour = Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed);
     __m128i alpha = _mm_slli_epi32(_mm_max_epi16(a, destAlpha), 24);
     __m128i blended = _mm_or_si128(_mm_and_si128(colour, colourMask), alpha);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), Select(skip, d, blended));
   }
   BlendAlphaRowScalar(dest + i, src + i, count - i, fade);
+}
+
+namespace {
+
+// Mix16 on 16 lanes.
+__attribute__((target("avx2"))) inline __m256i Mix16Avx2(__m256i x, __m256i y, __m256i w) {
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, w), _mm256_mullo_epi16(y, _mm256_sub_epi16(full, w)));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+// The rule of BlendAlphaRowSse2 on 8 source pixels `s` over dest[0..7]; the
+// 128-bit lanes unpack and pack on their own, so pixel order is kept.
+__attribute__((target("avx2"))) inline void BlendBlockAvx2(__m256i s, uint32_t* dest, int fade) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sourceAlpha = _mm256_srli_epi32(s, 24);
+  const __m256i skip = _mm256_cmpeq_epi32(sourceAlpha, zero);
+  if (_mm256_movemask_epi8(skip) == -1) return;
+  auto* out = reinterpret_cast<__m256i*>(dest);
+  const __m256i d = _mm256_loadu_si256(out);
+  const __m256i destAlpha = _mm256_srli_epi32(d, 24);
+  const __m256i destZero = _mm256_cmpeq_epi32(destAlpha, zero);
+  if (fade == 256 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, _mm256_set1_epi32(255))) == -1) {
+    // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i mixed = _mm256_or_si256(_mm256_subs_epu8(s, _mm256_set1_epi8(1)), alphaMask);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(mixed, s, destZero));
+    return;
+  }
+  const __m256i a = fade == 256
+                        ? sourceAlpha
+                        : _mm256_srli_epi32(_mm256_mullo_epi16(sourceAlpha, _mm256_set1_epi32(fade)), 8);
+  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  const __m256i mixLow =
+      Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a2, a2));
+  const __m256i mixHigh =
+      Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a2, a2));
+  const __m256i colour = _mm256_blendv_epi8(_mm256_packus_epi16(mixLow, mixHigh), s, destZero);
+  const __m256i alpha = _mm256_slli_epi32(_mm256_max_epi16(a, destAlpha), 24);
+  const __m256i blended = _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), alpha);
+  _mm256_storeu_si256(out, _mm256_blendv_epi8(blended, d, skip));
+}
+
+// A whole rectangle in one call keeps the constants in registers across rows.
+__attribute__((target("avx2"))) void BlendAlphaRectAvx2(uint32_t* dest, ptrdiff_t destPitch,
+                                                        const uint32_t* src, ptrdiff_t srcPitch, int count,
+                                                        int height, int fade) {
+  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+      BlendBlockAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), dest + i, fade);
+    if (i < count) BlendAlphaRowSse2(dest + i, src + i, count - i, fade);
+  }
+}
+
+// Sources read through a column map, gathered 8 at a time into a register.
+__attribute__((target("avx2"))) void BlendAlphaGatherRowAvx2(uint32_t* dest, const uint32_t* row,
+                                                             const int* columns, int count, int fade) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const int* c = columns + i;
+    BlendBlockAvx2(_mm256_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]),
+                                     static_cast<int>(row[c[2]]), static_cast<int>(row[c[3]]),
+                                     static_cast<int>(row[c[4]]), static_cast<int>(row[c[5]]),
+                                     static_cast<int>(row[c[6]]), static_cast<int>(row[c[7]])),
+                   dest + i, fade);
+  }
+  uint32_t tail[8];
+  for (int k = i; k < count; ++k) tail[k - i] = row[columns[k]];
+  BlendAlphaRowScalar(dest + i, tail, count - i, fade);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+void BlendAlphaRowAvx2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  BlendAlphaRectAvx2(dest, 0, src, 0, count, 1, fade);
+}
+
+void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  if (kHasAvx2)
+    BlendAlphaRowAvx2(dest, src, count, fade);
+  else
+    BlendAlphaRowSse2(dest, src, count, fade);
+}
+
+void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
+  if (kHasAvx2) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
+  uint32_t* gathered = RowScratch(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) gathered[i] = row[columns[i]];
+  BlendAlphaRowSse2(dest, gathered, count, fade);
+}
+
+void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
+                    int height, int fade) {
+  if (kHasAvx2) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
+  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch)
+    BlendAlphaRowSse2(dest, src, count, fade);
 }
 
 // Where A != 0 the whole source pixel is copied.
@@ -467,20 +782,16 @@ uint32_t SampleBilinearSse2(const uint32_t* row0, const uint32_t* row1, int fx, 
   const int w10 = fx - w11;
   const int w01 = fy - w11;
   const int w00 = 256 - fx - fy + w11;
-  // Lanes: four channels of the left pixel, then four of the right one.
-  __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0)), zero);
-  __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1)), zero);
-  __m128i topWeights = _mm_set_epi16(
-      static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
-      static_cast<short>(w00), static_cast<short>(w00), static_cast<short>(w00), static_cast<short>(w00));
-  __m128i bottomWeights = _mm_set_epi16(
-      static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
-      static_cast<short>(w01), static_cast<short>(w01), static_cast<short>(w01), static_cast<short>(w01));
-  // Every partial sum is at most 255 * 256, so 16-bit lanes hold it exactly.
-  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, topWeights), _mm_mullo_epi16(bottom, bottomWeights));
-  sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-  sum = _mm_srli_epi16(sum, 8);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+  // Channels of the left and right pixel interleaved in 16-bit lanes, so
+  // that one multiply-add gives c0 * wLeft + c1 * wRight per channel.
+  auto pair = [&](const uint32_t* p) {
+    __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
+  };
+  const __m128i top = _mm_madd_epi16(pair(row0), _mm_set1_epi32(w10 << 16 | w00));
+  const __m128i bottom = _mm_madd_epi16(pair(row1), _mm_set1_epi32(w11 << 16 | w01));
+  const __m128i sum = _mm_srli_epi32(_mm_add_epi32(top, bottom), 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sum, zero), zero)));
 }
 
 uint32_t SampleEdge(const uint32_t* pixels, int pitch, int width, int height, int x, int y) {
@@ -519,21 +830,88 @@ int ClampedIndex(int64_t position, int shift, int count) {
 
 }  // namespace
 
-void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out) {
-  const auto* base =
-      reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
-  const int64_t stepX = NearestStep(src.width, targetWidth);
-  const int64_t stepY = NearestStep(src.height, targetHeight);
-  int64_t rowPosition = 512;
-  for (int j = 0; j < targetHeight; ++j, rowPosition += stepY) {
-    const uint32_t* row =
-        base + static_cast<ptrdiff_t>(ClampedIndex(rowPosition, 10, src.height)) * src.pitch;
-    uint32_t* dest = out + static_cast<ptrdiff_t>(j) * targetWidth;
-    int64_t position = 512;
-    for (int i = 0; i < targetWidth; ++i, position += stepX)
-      dest[i] = row[ClampedIndex(position, 10, src.width)];
+void MapNearestTrueColour(int source, int target, int* out) {
+  const int64_t step = NearestStep(source, target);
+  int64_t position = 512;
+  for (int i = 0; i < target; ++i, position += step) out[i] = ClampedIndex(position, 10, source);
+}
+
+void MapNearestPaletted(int source, int target, int* out) {
+  const int64_t step = int64_t{source} * 1024 / target;
+  int64_t position = 0;
+  for (int i = 0; i < target; ++i, position += step) out[i] = ClampedIndex(position, 10, source);
+}
+
+namespace {
+
+// Whole-image resampling through the two maps; equal rows are copied.
+void ResampleNearest(const BlitSource& src, int targetWidth, int targetHeight, uint8_t* out,
+                     void (*map)(int, int, int*)) {
+  thread_local std::vector<int> columns, rows;
+  columns.resize(static_cast<size_t>(targetWidth));
+  rows.resize(static_cast<size_t>(targetHeight));
+  map(src.width, targetWidth, columns.data());
+  map(src.height, targetHeight, rows.data());
+  BlitSource scaled = src;
+  scaled.columns = columns.data();
+  const size_t rowBytes = static_cast<size_t>(targetWidth) * src.bytesPerPixel;
+  for (int j = 0; j < targetHeight; ++j) {
+    uint8_t* dest = out + j * rowBytes;
+    if (j > 0 && rows[j] == rows[j - 1]) {
+      std::memcpy(dest, dest - rowBytes, rowBytes);
+      continue;
+    }
+    const ptrdiff_t rowStart = static_cast<ptrdiff_t>(src.y + rows[j]) * src.pitch + src.x;
+    std::memcpy(dest, GatherScaledRow(scaled, src.pixels + rowStart * src.bytesPerPixel, 0, targetWidth),
+                rowBytes);
   }
 }
+
+}  // namespace
+
+void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out) {
+  ResampleNearest(src, targetWidth, targetHeight, reinterpret_cast<uint8_t*>(out), MapNearestTrueColour);
+}
+
+namespace {
+
+// Bilinear samples of one target row, four at a time: pixel i interpolates
+// row0/row1 at columns xs[i], xs[i] + 1 with fraction fxs[i] and fy, by the
+// weights of SampleBilinear (computed for four pixels in 16-bit lanes).
+void BilinearRowSse2(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs, int fy,
+                     int count, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fyLanes = _mm_set1_epi16(static_cast<short>(fy));
+  const __m128i full = _mm_set1_epi16(256);
+  auto pair = [&](const uint32_t* p) {
+    __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
+  };
+  auto sample = [&](int x, __m128i topWeights, __m128i bottomWeights) {
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair(row0 + x), topWeights),
+                                _mm_madd_epi16(pair(row1 + x), bottomWeights));
+    return _mm_srli_epi32(sum, 8);
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fxs + i));  // four 16-bit lanes
+    const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fyLanes), 8);
+    const __m128i w10 = _mm_sub_epi16(fx, w11);
+    const __m128i w01 = _mm_sub_epi16(fyLanes, w11);
+    const __m128i w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(full, fx), fyLanes), w11);
+    const __m128i top = _mm_unpacklo_epi16(w00, w10);     // per pixel: w00 | w10 << 16
+    const __m128i bottom = _mm_unpacklo_epi16(w01, w11);  // per pixel: w01 | w11 << 16
+    __m128i s0 = sample(xs[i], _mm_shuffle_epi32(top, 0x00), _mm_shuffle_epi32(bottom, 0x00));
+    __m128i s1 = sample(xs[i + 1], _mm_shuffle_epi32(top, 0x55), _mm_shuffle_epi32(bottom, 0x55));
+    __m128i s2 = sample(xs[i + 2], _mm_shuffle_epi32(top, 0xAA), _mm_shuffle_epi32(bottom, 0xAA));
+    __m128i s3 = sample(xs[i + 3], _mm_shuffle_epi32(top, 0xFF), _mm_shuffle_epi32(bottom, 0xFF));
+    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+  }
+  for (; i < count; ++i) out[i] = SampleBilinearSse2(row0 + xs[i], row1 + xs[i], fxs[i], fy);
+}
+
+}  // namespace
 
 void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
                                 bool useSse2) {
@@ -541,44 +919,53 @@ void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targ
       reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
   const int64_t stepX = BilinearStep(src.width, targetWidth);
   const int64_t stepY = BilinearStep(src.height, targetHeight);
+  thread_local std::vector<int> xs;
+  thread_local std::vector<uint16_t> fxs;
+  xs.resize(static_cast<size_t>(targetWidth));
+  fxs.resize(static_cast<size_t>(targetWidth) + 4);
+  // Columns are non-decreasing: the first and last source column (nearest
+  // samples) lie at the two ends, the interpolated ones in between.
+  int interiorFirst = targetWidth, interiorLast = 0;
+  int64_t position = 0;
+  for (int i = 0; i < targetWidth; ++i, position += stepX) {
+    xs[i] = ClampedIndex(position, 16, src.width);
+    fxs[i] = static_cast<uint16_t>((position >> 8) & 255);
+    if (xs[i] != 0 && xs[i] != src.width - 1) {
+      interiorFirst = std::min(interiorFirst, i);
+      interiorLast = i + 1;
+    }
+  }
   int64_t rowPosition = 0;
   for (int j = 0; j < targetHeight; ++j, rowPosition += stepY) {
     const int y = ClampedIndex(rowPosition, 16, src.height);
     const int fy = static_cast<int>((rowPosition >> 8) & 255);
-    const bool edgeRow = y == 0 || y == src.height - 1;
     const uint32_t* row = base + static_cast<ptrdiff_t>(y) * src.pitch;
     uint32_t* dest = out + static_cast<ptrdiff_t>(j) * targetWidth;
-    int64_t position = 0;
-    for (int i = 0; i < targetWidth; ++i, position += stepX) {
-      const int x = ClampedIndex(position, 16, src.width);
-      const int fx = static_cast<int>((position >> 8) & 255);
-      if (edgeRow || x == 0 || x == src.width - 1) {
-        dest[i] = SampleEdge(base, src.pitch, src.width, src.height, x, y);
-      } else if (useSse2) {
-        dest[i] = SampleBilinearSse2(row + x, row + x + src.pitch, fx, fy);
-      } else {
-        dest[i] = SampleBilinear(row[x], row[x + 1], row[x + src.pitch], row[x + src.pitch + 1], fx, fy);
+    const bool edgeRow = y == 0 || y == src.height - 1;
+    const int first = edgeRow ? targetWidth : interiorFirst;
+    const int last = edgeRow ? targetWidth : interiorLast;
+    for (int i = 0; i < targetWidth; ++i) {
+      if (i == first) {
+        if (useSse2) {
+          BilinearRowSse2(row, row + src.pitch, xs.data() + first, fxs.data() + first, fy, last - first,
+                          dest + first);
+        } else {
+          for (int k = first; k < last; ++k) {
+            const uint32_t* p = row + xs[k];
+            dest[k] = SampleBilinear(p[0], p[1], p[src.pitch], p[src.pitch + 1], fxs[k], fy);
+          }
+        }
+        i = last - 1;
+        continue;
       }
+      dest[i] = SampleEdge(base, src.pitch, src.width, src.height, xs[i], y);
     }
   }
 }
 
-// Paletted, always nearest: step = source * 1024 / target, positions from 0;
-// each sample copies the index (and its alpha byte).
+// Paletted, always nearest; each sample copies the index (and its alpha byte).
 void ResamplePalettedNearest(const BlitSource& src, int targetWidth, int targetHeight, uint8_t* out) {
-  const int bytes = src.bytesPerPixel;
-  const uint8_t* base = src.pixels + (static_cast<ptrdiff_t>(src.y) * src.pitch + src.x) * bytes;
-  const int64_t stepX = int64_t{src.width} * 1024 / targetWidth;
-  const int64_t stepY = int64_t{src.height} * 1024 / targetHeight;
-  int64_t rowPosition = 0;
-  for (int j = 0; j < targetHeight; ++j, rowPosition += stepY) {
-    const uint8_t* row =
-        base + static_cast<ptrdiff_t>(ClampedIndex(rowPosition, 10, src.height)) * src.pitch * bytes;
-    uint8_t* dest = out + static_cast<ptrdiff_t>(j) * targetWidth * bytes;
-    int64_t position = 0;
-    for (int i = 0; i < targetWidth; ++i, position += stepX)
-      std::memcpy(dest + i * bytes, row + ClampedIndex(position, 10, src.width) * bytes, bytes);
-  }
+  ResampleNearest(src, targetWidth, targetHeight, out, MapNearestPaletted);
 }
 
 // ---- The routines ------------------------------------------------------------
@@ -591,9 +978,15 @@ void BlitTrueColourAlpha(const BlitJob& job) {
   AlphaRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)};
   if (rule.tint.on) return ForEachUnrotated(job, TrueColourReader{}, rule);
   const int fade = rule.fade.RowFade();
-  ForEachUnrotatedRow(job, [fade](uint32_t* dest, const uint8_t* src, int count) {
-    BlendAlphaRowSse2(dest, reinterpret_cast<const uint32_t*>(src), count, fade);
-  });
+  if (job.source.columns) {
+    return ForEachScaledRow(job, [fade](uint32_t* dest, const uint8_t* row, const int* columns, int count) {
+      BlendAlphaGatherRow(dest, reinterpret_cast<const uint32_t*>(row), columns, count, fade);
+    });
+  }
+  const UnrotatedRect rect = ClipUnrotated(job);
+  if (rect.width <= 0 || rect.height <= 0) return;
+  BlendAlphaRect(rect.dest, job.destPitch, reinterpret_cast<const uint32_t*>(rect.source), job.source.pitch,
+                 rect.width, rect.height, fade);
 }
 
 // Only where D = 255, D kept. No tint: where A != 0, d = (s * a + d * (255 - a)) >> 8.
@@ -606,8 +999,9 @@ void BlitTrueColourAlphaMasked(const BlitJob& job) {
 // The rule of BlitTrueColourAlpha through the nearest rotation mapping.
 void BlitTrueColourAlphaRotated(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachRotatedNearest(job, TrueColourReader{},
-                        AlphaRule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)});
+  AlphaRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)};
+  if (rule.tint.on) return ForEachRotatedNearest(job, TrueColourReader{}, rule);
+  ExpandRotated(job, TrueColourWord{}, BlendKernel(rule.fade));
 }
 
 // Alpha 1 or more: where A != 0 the whole pixel is copied, no tint.
@@ -625,8 +1019,9 @@ void BlitTrueColourKeyed(const BlitJob& job) {
 // The rule of BlitTrueColourKeyed through the nearest rotation mapping.
 void BlitTrueColourRotated(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachRotatedNearest(job, TrueColourReader{},
-                        OpaqueRule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)});
+  OpaqueRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)};
+  if (rule.fade.partial) return ForEachRotatedNearest(job, TrueColourReader{}, rule);
+  ExpandRotated(job, TrueColourWord{}, kCopyKeyedKernel);
 }
 
 // Bilinear sample (nearest on the first and last row and column);
@@ -656,8 +1051,9 @@ void BlitTrueColourCopy(const BlitJob& job) {
 // colour as s, the tint threshold being A >= θ.
 void BlitPalettedAlpha(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachUnrotated(job, MakePalettedAlphaReader(job),
-                   AlphaRule{Fade(job.alpha), Tint(job.tint, Threshold::kAtLeast)});
+  AlphaRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAtLeast)};
+  if (rule.tint.on) return ForEachUnrotated(job, MakePalettedAlphaReader(job), rule);
+  ExpandUnrotated(job, PalettedAlphaWord{job.source.colours, job.source.colourKey}, BlendKernel(rule.fade));
 }
 
 // Skip the key index; then the rule of BlitTrueColourAlphaMasked, the tint
@@ -671,8 +1067,9 @@ void BlitPalettedAlphaMasked(const BlitJob& job) {
 // The rule of BlitPalettedAlpha through the nearest rotation mapping.
 void BlitPalettedAlphaRotated(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachRotatedNearest(job, MakePalettedAlphaReader(job),
-                        AlphaRule{Fade(job.alpha), Tint(job.tint, Threshold::kAtLeast)});
+  AlphaRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAtLeast)};
+  if (rule.tint.on) return ForEachRotatedNearest(job, MakePalettedAlphaReader(job), rule);
+  ExpandRotated(job, PalettedAlphaWord{job.source.colours, job.source.colourKey}, BlendKernel(rule.fade));
 }
 
 // The rule of BlitTrueColourRotatedSmooth over palette colours with their
@@ -687,15 +1084,17 @@ void BlitPalettedAlphaRotatedSmooth(const BlitJob& job) {
 // 0 < alpha < 1, tint: d = (s * g + t * (255 - g)) >> 8, D = 255, no threshold test.
 void BlitPaletted(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachUnrotated(job, MakePalettedReader(job),
-                   OpaqueRule{Fade(job.alpha), Tint(job.tint, Threshold::kNone)});
+  OpaqueRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kNone)};
+  if (rule.fade.partial) return ForEachUnrotated(job, MakePalettedReader(job), rule);
+  ExpandUnrotated(job, PalettedWord{job.source.colours, job.source.colourKey}, kCopyKeyedKernel);
 }
 
 // The rule of BlitPaletted through the nearest rotation mapping.
 void BlitPalettedRotated(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachRotatedNearest(job, MakePalettedReader(job),
-                        OpaqueRule{Fade(job.alpha), Tint(job.tint, Threshold::kNone)});
+  OpaqueRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kNone)};
+  if (rule.fade.partial) return ForEachRotatedNearest(job, MakePalettedReader(job), rule);
+  ExpandRotated(job, PalettedWord{job.source.colours, job.source.colourKey}, kCopyKeyedKernel);
 }
 
 // The rule of BlitPalettedAlphaRotatedSmooth with every alpha 255.

@@ -3,6 +3,7 @@
 // the header is shared with the blitter's tests and benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Blitter.h"
@@ -21,6 +22,11 @@ struct BlitSource {
   int bytesPerPixel = 4;              // 4 true colour, 1 index, 2 index and alpha
   const uint32_t* colours = nullptr;  // paletted: 256 entries 0xFFRRGGBB
   uint32_t colourKey = 0;             // paletted: the transparent index (256 none)
+  // Nearest scaling row by row (unrotated routines): with `columns` the source
+  // is seen at width x height, the target size, its column i being source
+  // column columns[i] and its row j source row rows[j] of the rectangle.
+  const int* columns = nullptr;
+  const int* rows = nullptr;
 };
 
 // Everything a routine needs. The clip rectangle lies inside the surface.
@@ -102,10 +108,24 @@ uint32_t SampleEdge(const uint32_t* pixels, int pitch, int width, int height, in
 // 256 for a global alpha of 1 or more (a = A).
 void BlendAlphaRowScalar(uint32_t* dest, const uint32_t* src, int count, int fade);
 void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade);
+void BlendAlphaRowAvx2(uint32_t* dest, const uint32_t* src, int count, int fade);
+// The fastest of the above this processor runs.
+void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade);
+// The same with source pixel i at row[columns[i]].
+void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade);
+// The same over `height` rows (pitches in pixels).
+void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
+                    int height, int fade);
 // Row kernels of the keyed copy: each pixel with a non-zero alpha byte is
 // copied whole.
 void CopyKeyedRowScalar(uint32_t* dest, const uint32_t* src, int count);
 void CopyKeyedRowSse2(uint32_t* dest, const uint32_t* src, int count);
+
+// The source index of each of `target` samples by nearest sampling: true
+// colour steps (source * 1024 - 1024) / (target - 1) from 512, paletted steps
+// source * 1024 / target from 0; index = min(position >> 10, source - 1).
+void MapNearestTrueColour(int source, int target, int* out);
+void MapNearestPaletted(int source, int target, int* out);
 
 // Resampling of step 4 into `out` (target width x height, pitch target width).
 void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out);

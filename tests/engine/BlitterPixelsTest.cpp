@@ -223,23 +223,35 @@ TEST(BlitSampling, EdgeClampsAndClearsAlpha) {
   EXPECT_EQ(SampleEdge(pixels, 2, 2, 2, 1, 5), 0x00000004u);
 }
 
-// The SSE2 kernels must give exactly the scalar rules' results.
+// The SSE2 (and AVX2) kernels must give exactly the scalar rules' results.
 TEST(BlitSse2, MatchesScalarOnRandomData) {
   plat::Rng rng(2024);
   for (int round = 0; round < 200; ++round) {
     const int count = 1 + static_cast<int>(rng.Below(67));
     auto src = blittest::RandomWords(rng, count);
     auto dst = blittest::RandomWords(rng, count);
+    const bool opaqueRun = round % 4 == 1;  // whole blocks of A = 255 take a shortcut
     for (int i = 0; i < count; ++i) {
+      if (opaqueRun) {
+        src[i] |= 0xFF000000;
+        if (rng.Below(8) == 0) src[i] &= 0xFF00FF00;  // zero channels stay zero
+        if (rng.Below(4) == 0) dst[i] &= 0x00FFFFFF;
+        continue;
+      }
       if (rng.Below(4) == 0) src[i] &= 0x00FFFFFF;  // A = 0
       if (rng.Below(4) == 0) src[i] |= 0xFF000000;  // A = 255
       if (rng.Below(4) == 0) dst[i] &= 0x00FFFFFF;  // D = 0
     }
-    const int fade = round % 3 == 0 ? 256 : static_cast<int>(rng.Below(256));
+    const int fade = round % 3 == 0 || opaqueRun ? 256 : static_cast<int>(rng.Below(256));
     auto scalar = dst, simd = dst;
     BlendAlphaRowScalar(scalar.data(), src.data(), count, fade);
     BlendAlphaRowSse2(simd.data(), src.data(), count, fade);
     ASSERT_EQ(scalar, simd) << "fade " << fade;
+    if (__builtin_cpu_supports("avx2")) {
+      auto wide = dst;
+      BlendAlphaRowAvx2(wide.data(), src.data(), count, fade);
+      ASSERT_EQ(scalar, wide) << "fade " << fade;
+    }
 
     scalar = dst, simd = dst;
     CopyKeyedRowScalar(scalar.data(), src.data(), count);
