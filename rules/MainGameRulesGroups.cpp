@@ -21,9 +21,10 @@ int32_t Missing(int32_t have, int32_t need) {
   return have >= need ? 0 : need - have;
 }
 
-// Faces in the scan order of groups: 3 ... A, then the "2".
+// The first face, in the scan order of groups (3 ... A, then the "2"), for
+// which `qualifies` holds; -1 when none does.
 template <typename Visit>
-int32_t FirstGroupFace(const Visit& qualifies) {
+int32_t FirstInGroupOrder(const Visit& qualifies) {
   for (int32_t f = kLowestRunFace; f <= FACE_ACE; ++f) {
     if (qualifies(f)) return f;
   }
@@ -39,7 +40,7 @@ uint32_t SequenceShape(int32_t size, int32_t groups) {
 int32_t CMainGameRules::PickKickers(const int32_t* counts, int32_t* plan, int32_t, int32_t k) {
   int32_t chosen = 0;
   for (int32_t size = 1; size <= kLargestKickerSet && chosen < k; ++size) {
-    FirstGroupFace([&](int32_t f) {
+    FirstInGroupOrder([&](int32_t f) {
       if (counts[f] == size) {
         const int32_t give = std::min(size, k - chosen);
         plan[f] += give;
@@ -75,7 +76,7 @@ int32_t CMainGameRules::TakeKickers(const int32_t* plan, int32_t, int32_t* dst, 
 
 int32_t CMainGameRules::FindGroupFaceExact(const int32_t* counts, int32_t, int32_t size, int32_t wild,
                                            uint32_t target, int32_t* shortOut) {
-  const int32_t face = FirstGroupFace([&](int32_t f) {
+  const int32_t face = FirstInGroupOrder([&](int32_t f) {
     return counts[f] <= size && counts[f] + wild >= size &&
            static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
   });
@@ -85,7 +86,7 @@ int32_t CMainGameRules::FindGroupFaceExact(const int32_t* counts, int32_t, int32
 
 int32_t CMainGameRules::FindGroupFaceAny(const int32_t* counts, int32_t, int32_t size, int32_t wild,
                                          uint32_t target, int32_t* shortOut) {
-  const int32_t face = FirstGroupFace([&](int32_t f) {
+  const int32_t face = FirstInGroupOrder([&](int32_t f) {
     return counts[f] + wild >= size &&
            static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
   });

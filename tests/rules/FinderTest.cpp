@@ -327,4 +327,85 @@ TEST(Finders, BaseBombBeatsASmallerOne) {
   EXPECT_TRUE(rules.SelectBeating(Target(HT_BOMB, 13, 4, HT_BASE_UP_TO_BOMB_MASK), list));
 }
 
+TEST(Finders, KickerHelpers) {
+  TestMainRules rules;
+  // Kickers come from the faces with the fewest cards, 3 ... A before the 2.
+  int32_t counts[FACE_COUNT_SLOTS] = {};
+  counts[1] = 1;  // a "2"
+  counts[5] = 2;
+  counts[9] = 1;
+  counts[12] = 3;
+  int32_t plan[FACE_COUNT_SLOTS] = {};
+  EXPECT_EQ(rules.PickKickers(counts, plan, 16, 4), 0);
+  EXPECT_EQ(plan[9], 1);
+  EXPECT_EQ(plan[1], 1);
+  EXPECT_EQ(plan[5], 2);
+  EXPECT_EQ(plan[12], 0);
+  int32_t more[FACE_COUNT_SLOTS] = {};
+  EXPECT_EQ(rules.PickKickers(counts, more, 16, 9), 2);  // only seven cards to plan
+
+  // A face that would have to be broken up is only taken when no whole one fits.
+  int32_t faces[FACE_COUNT_SLOTS] = {};
+  faces[2] = 4;
+  faces[8] = 3;
+  int32_t shortOut = -9;
+  EXPECT_EQ(rules.FindGroupFaceExact(faces, 16, 3, 0, 30000, &shortOut), 8);
+  EXPECT_EQ(shortOut, 0);
+  shortOut = -9;
+  EXPECT_EQ(rules.FindGroupFaceAny(faces, 16, 3, 0, 30000, &shortOut), 2);
+  EXPECT_EQ(shortOut, 0);  // written even when nothing is missing
+  EXPECT_EQ(rules.FindGroupFaceAny(faces, 16, 5, 1, 50000, &shortOut), 2);
+  EXPECT_EQ(shortOut, 1);
+  EXPECT_EQ(rules.FindGroupFaceExact(faces, 16, 5, 0, 0, &shortOut), -1);
+}
+
+TEST(Finders, TripleWithPairAndTriplePairStraightOfThisGame) {
+  struct Case {
+    const char* what;
+    const char* hand;
+    int32_t wholeHand;
+    bool found;
+    uint32_t value;
+    int32_t count;
+    const char* cards;
+  };
+  const Case cases[] = {
+      {"three with two", "8d 8c 8h 3d 4d", 0, true, 7, 5, "8d 8c 8h 3d 4d"},
+      {"a joker completes the triple", "8d 8c SJ 3d 4d", 0, true, 7, 5, "8d 8c SJ 3d 4d"},
+      {"too few kickers", "8d 8c 8h 3d", 0, false, 0, 0, ""},
+      {"the whole hand may lack kickers", "8d 8c 8h 3d", 1, true, 7, 4, "8d 8c 8h 3d"},
+  };
+  for (const Case& c : cases) {
+    TestMainRules rules;
+    const std::vector<int32_t> hand = Cards(c.hand);
+    int32_t counts[FACE_COUNT_SLOTS] = {}, wild = 0;
+    rules.CountFaces(hand.data(), static_cast<int32_t>(hand.size()), counts, 16, &wild);
+    CardCombination comb = Target();
+    ASSERT_EQ(rules.FindTripleWithPairEx(hand.data(), static_cast<int32_t>(hand.size()), counts, 16, wild,
+                                         comb, c.wholeHand),
+              c.found)
+        << c.what;
+    if (!c.found) continue;
+    EXPECT_EQ(comb.type, HT_TRIPLE_WITH_PAIR) << c.what;
+    EXPECT_EQ(comb.value, c.value) << c.what;
+    EXPECT_EQ(comb.count, c.count) << c.what;
+    EXPECT_EQ(CardsOf(comb), Cards(c.cards)) << c.what;
+  }
+
+  TestMainRules rules;
+  const std::vector<int32_t> hand = Cards("3d 3c 3h 4d 4c 4h 9d 10d Jd Qd 5s");
+  int32_t counts[FACE_COUNT_SLOTS] = {}, wild = 0;
+  rules.CountFaces(hand.data(), 11, counts, 16, &wild);
+  CardCombination comb = Target();
+  ASSERT_TRUE(rules.FindTriplePairStraight(hand.data(), 11, counts, 16, wild, comb, 2));
+  EXPECT_EQ(comb.value, 20002u);
+  EXPECT_EQ(comb.count, 10);
+  EXPECT_EQ(CardsOf(comb), Cards("3d 3c 3h 4d 4c 4h 5s 9d 10d Jd"));
+  CardCombination higher = comb;
+  EXPECT_FALSE(rules.FindTriplePairStraight(hand.data(), 11, counts, 16, wild, higher, 2));
+  CardCombination other = Target(HT_TRIPLE_PAIR_STRAIGHT, 30002, 15);
+  EXPECT_FALSE(
+      rules.FindTriplePairStraight(hand.data(), 11, counts, 16, wild, other, 2));  // three groups asked
+}
+
 }  // namespace
