@@ -1,7 +1,9 @@
 // The message road of the connection, encode + frame + cut + reassemble +
 // decode, for 1 KB, 64 KB and 1 MB messages with AES on and off, side by
 // side with what the same bytes cost through bare OpenSSL AES-ECB and zlib's
-// crc32. The ratios are printed at the end of the run.
+// crc32. The ratios are printed at the end of the run, from the fastest
+// repetition of each: on a shared machine run it with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -137,12 +139,16 @@ BENCHMARK(BM_Codec)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}});
 BENCHMARK(BM_Bare)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}});
 BENCHMARK(BM_CutSmallFrames);
 
-// Keeps each run's time per iteration for the ratio table.
+// Keeps each benchmark's fastest time per iteration for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      double time = run.GetAdjustedRealTime();
+      auto it = times.find(name);
+      if (it == times.end() || time < it->second) times[name] = time;
     }
     ConsoleReporter::ReportRuns(runs);
   }
