@@ -336,6 +336,7 @@ int CNetConnection::SendPacket(const CByteStream& frame) {
 void CNetConnection::BreakConnection() {
   if (broken_.exchange(true)) return;
   MarkPeersClosing();
+  stopEvent_.Set();  // a waiting request can no longer be answered
   PostEvent(NET_EVENT_ERROR);
 }
 

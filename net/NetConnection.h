@@ -132,8 +132,9 @@ class CNetConnection {
   void HandleSocketNotify(plat::LPARAM lParam);
   int CutFrames(NetPeer& peer);
   // The stream can no longer be trusted (a partial frame went out, or a
-  // length word made the received bytes unreadable): no further sends, one
-  // error event, and nothing more read from the peer.
+  // length word made the received bytes unreadable): no further sends, a
+  // waiting request ends, one error event, and nothing more read from the
+  // peer. The owner closes the connection.
   void BreakConnection();
   void PostEvent(int32_t code);
   void PostToOwner(std::unique_ptr<NetMessageInfo> info, NetMessagePtr message);

@@ -347,9 +347,16 @@ TEST_F(Connection, BadFramesFromTheServerAreReportedOnce) {
     Reply bad;
     bad.mode = c.mode;
     server_.ScriptReply(kAnyRequest, bad);
-    Outcome out = Request(kAnyRequest, 500);
+    auto t0 = Clock::now();
+    Outcome out = Request(kAnyRequest, 1000);
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.timedOut, 1);
+    // A dropped frame leaves the request to its time-out; a given-up stream
+    // ends it at once.
+    if (c.usableAfter)
+      EXPECT_GE(Since(t0).count(), 900);
+    else
+      EXPECT_LT(Since(t0).count(), 900);
     auto event = NextEvent(2000);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->message->header.code, NET_EVENT_ERROR);
