@@ -75,6 +75,7 @@ void KrxLogTerm() {
 }
 
 void KrxLogPrintf(const char* format, ...) {
+  if (!format) return;
   LogState& state = State();
   std::lock_guard guard(state.lock);
   va_list args;

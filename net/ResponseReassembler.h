@@ -29,7 +29,9 @@ class CResponseReassembler {
 
   // While `id` is still the expected response: runs `store` and clears the
   // expectation, under the lock, and returns true. A response that a newer
-  // request has replaced meanwhile is left alone: false.
+  // request has replaced meanwhile is left alone: false. `store` may take the
+  // lock of the stored response; no one may hold that lock while calling in
+  // here, so the two are always taken in this order.
   bool ClearIfExpected(int32_t id, const std::function<void()>& store);
 
  private:
