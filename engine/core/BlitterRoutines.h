@@ -127,6 +127,13 @@ void CopyKeyedRowSse2(uint32_t* dest, const uint32_t* src, int count);
 void MapNearestTrueColour(int source, int target, int* out);
 void MapNearestPaletted(int source, int target, int* out);
 
+// A per-thread row of `count` words, reused from draw to draw.
+uint32_t* RowScratch(size_t count);
+// The source bytes of `count` pixels of a scaled source (BlitSource::columns)
+// from target column `first`, gathered from the source row at `rowBase` into
+// a per-thread row.
+const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, int first, int count);
+
 // Resampling of step 4 into `out` (target width x height, pitch target width).
 void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out);
 void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
