@@ -211,4 +211,5 @@ class CMainGameRules : public CCardRules {
   int32_t stillPlaying_[kGameChairs] = {};
   int32_t openHand_[kGameChairs] = {};
   int32_t decidedByPlay_ = 0;
+  int32_t pointsTransferred_ = 0;  // the end-of-game transfer ran
 };

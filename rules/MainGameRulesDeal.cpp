@@ -51,6 +51,7 @@ void CMainGameRules::ClearDealTable() {
   sideOut_ = 0;
   std::memset(stillPlaying_, 0, sizeof stillPlaying_);
   decidedByPlay_ = 0;
+  pointsTransferred_ = 0;
 }
 
 int32_t CMainGameRules::StartDeal() {

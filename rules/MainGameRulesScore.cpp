@@ -40,7 +40,11 @@ void CMainGameRules::ComputeTransferredPoints(int32_t* points) {
   }
 }
 
+// Once per game: a host that fills one result record per chair must not
+// hand the held points over again with every record.
 void CMainGameRules::TransferCapturedPoints() {
+  if (pointsTransferred_) return;
+  pointsTransferred_ = 1;
   int32_t points[kGameChairs];
   ComputeTransferredPoints(points);
   for (int32_t chair = 0; chair < kGameChairs; ++chair) GetSeatInfo(chair)->capturedPoints = points[chair];

@@ -34,6 +34,7 @@ class RefereeRules : public rules_test::TestMainRules {
   using CGameTable::teams_;
   using CMainGameRules::dealMode_;
   using CMainGameRules::decidedByPlay_;
+  using CMainGameRules::pointsTransferred_;
   using CMainGameRules::sideOut_;
   using CMainGameRules::stillPlaying_;
 };
@@ -104,6 +105,7 @@ class RefereeFixture : public ::testing::Test {
     rules_.sideOut_ = 0;
     std::fill_n(rules_.stillPlaying_, kGameChairs, 0);
     rules_.decidedByPlay_ = 0;
+    rules_.pointsTransferred_ = 0;
     rules_.status_ = kStatusPlaying | kStatusPlayPhase;
     rules_.currentChair_ = current;
   }

@@ -1,0 +1,113 @@
+// Whole seeded games under the referee, and the robot's choice of a play.
+#include <gtest/gtest.h>
+
+#include "tests/rules/RefereeTestSupport.h"
+
+namespace referee_test {
+namespace {
+
+TEST(SelfPlayRunTest, SeededGamesKeepEveryInvariant) {
+  struct Case {
+    uint64_t seed;
+    int64_t games;
+  };
+  for (const Case& c : {Case{1, 150}, Case{0xC0FFEE, 150}}) {
+    std::vector<std::string> log;
+    SelfPlayOptions options;
+    options.games = c.games;
+    options.seed = c.seed;
+    options.log = [&log](const std::string& line) { log.push_back(line); };
+    const SelfPlayReport report = RunSelfPlay(options);
+    EXPECT_TRUE(report.Passed()) << (log.empty() ? "" : log.front());
+    EXPECT_EQ(report.games, c.games);
+    EXPECT_EQ(report.unfinished, 0);
+    EXPECT_EQ(report.rejected, 0) << "a play the client's reading allows was refused";
+    // Every game needs at least 4 leads and every chair moves between them.
+    EXPECT_GT(report.plays, 10 * c.games);
+    EXPECT_GT(report.passes, 0);
+    EXPECT_TRUE(log.empty()) << log.front();
+  }
+}
+
+TEST(SelfPlayRunTest, SameSeedPlaysTheSameGames) {
+  SelfPlayOptions options;
+  options.games = 20;
+  options.seed = 77;
+  const SelfPlayReport a = RunSelfPlay(options);
+  const SelfPlayReport b = RunSelfPlay(options);
+  EXPECT_EQ(a.plays, b.plays);
+  EXPECT_EQ(a.passes, b.passes);
+}
+
+TEST(SelfPlayRunTest, VerboseRunPrintsEveryPlayAndPass) {
+  int64_t plays = 0, passes = 0;
+  SelfPlayOptions options;
+  options.games = 2;
+  options.verbose = true;
+  options.log = [&](const std::string& line) {
+    plays += line.find(" plays ") != std::string::npos;
+    passes += line.find(" passes") != std::string::npos;
+  };
+  const SelfPlayReport report = RunSelfPlay(options);
+  EXPECT_EQ(plays, report.plays);
+  EXPECT_EQ(passes, report.passes);
+}
+
+TEST(SelfPlayRunTest, SummaryLine) {
+  SelfPlayReport report;
+  report.games = 3;
+  report.plays = 90;
+  report.passes = 70;
+  report.rejected = 1;
+  report.pointsConserved = false;
+  report.seconds = 0.25;
+  EXPECT_EQ(FormatSelfPlaySummary(report),
+            "games=3 plays=90 passes=70 rejected=1 cards_conserved=yes points_conserved=no zero_sum=yes "
+            "seconds=0.250");
+  EXPECT_FALSE(report.Passed());
+}
+
+class RobotTest : public RefereeFixture {
+ public:
+  void SetLast(int32_t chair, const std::string& cards) {
+    State().lastChair = chair;
+    State().lastCombination = MakePlay(chair, cards).combination;
+  }
+};
+
+TEST_F(RobotTest, ChoosesTheLowestPlayThatBeatsOrPasses) {
+  struct Case {
+    const char* hand;
+    const char* last;    // null: a lead
+    const char* chosen;  // null: a pass
+  };
+  const Case cases[] = {
+      {"3d 9c 9h Ac", nullptr, "3d"},
+      {"3d 3h 4c 9c Ac", nullptr, "3d 3h"},
+      {"3d 9c 9h Ac", "8d", "9c"},
+      {"3d 9c 9h Ac", "8d 8c", "9c 9h"},
+      {"3d 9c 9h Ac", "Ad Ah", nullptr},
+      {"3d 5h 10h Kh", "Ad Ah", "5h 10h Kh"},
+      {"3d 6c 6h 6s 6d", "5d 10c Kd", "6c 6h 6s 6d"},
+      {"4d 5c 6h 7s 8d 3c", "3d 4c 5h 6s 7d", "4d 5c 6h 7s 8d"},
+  };
+  for (const Case& c : cases) {
+    SetHands({{1, c.hand}, {0, "Qd"}}, 1);
+    if (c.last) SetLast(0, c.last);
+    PlayRecord play{};
+    const bool plays = ChooseRobotPlay(rules_, 1, &play);
+    ASSERT_EQ(plays, c.chosen != nullptr) << c.hand << " on " << (c.last ? c.last : "a lead");
+    if (!plays) continue;
+    std::vector<int32_t> expected = Cards(c.chosen);
+    std::vector<int32_t> got = rules_test::CardsOf(play.combination);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << c.hand;
+    EXPECT_EQ(play.chair, 1);
+    EXPECT_EQ(play.userId, kFirstUserId + 1);
+    EXPECT_TRUE(rules_.CheckPlay(&play)) << c.hand;
+  }
+}
+
+}  // namespace
+}  // namespace referee_test
