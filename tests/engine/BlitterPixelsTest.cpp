@@ -265,6 +265,33 @@ TEST(BlitSse2, MatchesScalarOnRandomData) {
   }
 }
 
+TEST(BlitSse2, GatheredAndRectangleBlendsMatchScalar) {
+  plat::Rng rng(77);
+  const int w = 45, h = 5;
+  auto src = blittest::RandomWords(rng, size_t(w) * h);
+  auto dst = blittest::RandomWords(rng, size_t(w) * h);
+  for (size_t i = 0; i < src.size(); ++i) {
+    if (i % 20 < 9) src[i] |= 0xFF000000;    // opaque runs
+    if (i % 20 >= 15) src[i] &= 0x00FFFFFF;  // transparent runs
+    if (i % 7 == 0) dst[i] &= 0x00FFFFFF;
+  }
+  for (int fade : {256, 200, 0}) {
+    auto scalar = dst, rect = dst;
+    for (int y = 0; y < h; ++y) BlendAlphaRowScalar(scalar.data() + y * w, src.data() + y * w, w, fade);
+    BlendAlphaRect(rect.data(), w, src.data(), w, w, h, fade);
+    EXPECT_EQ(rect, scalar) << "fade " << fade;
+
+    std::vector<int> columns(w);
+    for (auto& c : columns) c = static_cast<int>(rng.Below(w));
+    std::vector<uint32_t> gathered(w);
+    for (int i = 0; i < w; ++i) gathered[i] = src[size_t(columns[i])];
+    auto expected = dst, actual = dst;
+    BlendAlphaRowScalar(expected.data(), gathered.data(), w, fade);
+    BlendAlphaGatherRow(actual.data(), src.data(), columns.data(), w, fade);
+    EXPECT_EQ(actual, expected) << "fade " << fade;
+  }
+}
+
 TEST(BlitSse2, BilinearResampleMatchesScalar) {
   plat::Rng rng(99);
   const int w = 23, h = 17;
