@@ -118,24 +118,26 @@ TEST(MessageQueue, ThreadsSendingToEachOtherDoNotDeadlock) {
 }
 
 TEST(MessageQueue, SenderIsReleasedWhenTheOwnerEndsWithoutHandlingIt) {
-  Event handling(true, false), release(true, false);
-  LoopThread owner([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
-    if (msg == kAsk) {
-      handling.Set();
-      WaitForSingleObject(release, INFINITE);
-      PostQuitMessage(0);
-    }
-    return 1;
+  // The owner never pumps its queue again; the send waits until the thread
+  // ends and then gets 0.
+  Event created(true, false), mayEnd(true, false);
+  std::atomic<bool> handled{false};
+  HWND wnd = nullptr;
+  std::thread owner([&] {
+    wnd = CreateWindowWithProc([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+      if (msg == kAsk) handled = true;
+      return 1;
+    });
+    created.Set();
+    WaitForSingleObject(mayEnd, INFINITE);
   });
-  PostMessage(owner.wnd(), kAsk, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(handling, 5000), WAIT_OBJECT_0);
-  auto sent = std::async(std::launch::async, [&] { return SendMessage(owner.wnd(), kAsk + 1, 0, 0); });
+  WaitForSingleObject(created, INFINITE);
+  auto sent = std::async(std::launch::async, [&] { return SendMessage(wnd, kAsk, 0, 0); });
   EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  release.Set();
-  // The loop ends on WM_QUIT; the queued send is answered with 0 as the
-  // thread goes, unless the loop got to it first (then the procedure says 1).
-  LRESULT r = sent.get();
-  EXPECT_TRUE(r == 0 || r == 1);
+  mayEnd.Set();
+  owner.join();
+  EXPECT_EQ(sent.get(), 0);
+  EXPECT_FALSE(handled.load());
 }
 
 struct Destroyed {
