@@ -196,6 +196,21 @@ TEST(PostedRecords, AreFreedWhenTheReceivingThreadEndsWithoutRetrievingThem) {
   EXPECT_EQ(freed.load(), 2);
 }
 
+TEST(PostedRecords, AreFreedWhenTheTargetWindowIsDestroyedFirst) {
+  std::atomic<int> freed{0};
+  HWND wnd = CreateWindowWithProc(DefWindowProc);
+  auto w = std::make_unique<Destroyed>(&freed);
+  auto l = std::make_unique<Destroyed>(&freed);
+  ASSERT_TRUE(PostMessageWithRecords(wnd, kAsk, w, l));
+  ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), kAsk + 1, 0, 0));
+  DestroyWindow(wnd);
+  EXPECT_EQ(freed.load(), 2);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.message, kAsk + 1) << "messages of other targets stay";
+  EXPECT_FALSE(PeekMessage(&msg, PM_REMOVE));
+}
+
 TEST(Timers, FireInVirtualTimeAndNeverPileUp) {
   VirtualClock clock(1000);
   ScopedClock scope(&clock);
@@ -230,6 +245,25 @@ TEST(Timers, FireInVirtualTimeAndNeverPileUp) {
   pump();
   EXPECT_EQ(ticks.size(), 3u);
   DestroyWindow(wnd);
+}
+
+std::atomic<int> g_timerProcCalls{0};
+
+TEST(Timers, ATimerWithAProcedureRunsItFromDispatch) {
+  VirtualClock clock(0);
+  ScopedClock scope(&clock);
+  UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT msg, UINT_PTR, DWORD) {
+    if (msg == WM_TIMER) ++g_timerProcCalls;
+  });
+  ASSERT_NE(id, 0u);
+  clock.Advance(10);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.wParam, id);
+  DispatchMessage(&msg);
+  EXPECT_EQ(g_timerProcCalls.load(), 1);
+  EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
 TEST(Timers, ABlockedGetMessageWakesWhenAnotherThreadAdvancesVirtualTime) {
