@@ -48,6 +48,57 @@ TEST(TableRecords, InitialisedTableInfoBytes) {
   InitTableInfo(nullptr);  // ignored
 }
 
+// Each named field lands at the byte offset of the wire layout.
+TEST(TableRecords, FieldsSitAtTheirWireOffsets) {
+  struct Field {
+    const char* name;
+    const void* record;
+    size_t offset;
+    int32_t* field;
+  };
+  PlayRecord play{};
+  PassRecord pass{};
+  GameResult result{};
+  TableInfo info{};
+  GameTableSummary summary{};
+  const Field fields[] = {
+      {"play chair", &play, 12, &play.chair},
+      {"play next chair", &play, 20, &play.nextChair},
+      {"play finish rank", &play, 24, &play.finishRank},
+      {"play decided", &play, 32, &play.gameDecided},
+      {"play trick points", &play, 36, &play.lastTrickPoints},
+      {"play count", &play, 60, &play.combination.count},
+      {"play first card", &play, 64, &play.combination.cards[0]},
+      {"pass chair", &pass, 8, &pass.chair},
+      {"pass table", &pass, 12, &pass.tableNumber},
+      {"pass next chair", &pass, 16, &pass.nextChair},
+      {"pass closed", &pass, 20, &pass.trickClosed},
+      {"pass winner", &pass, 24, &pass.trickWinner},
+      {"pass points", &pass, 28, &pass.winnerPoints},
+      {"pass decided", &pass, 40, &pass.gameDecided},
+      {"result rank 3", &result, 436 + 12, &result.finishRank[3]},
+      {"result hand 1 slot 31", &result, 452 + 128 + 124, &result.remainingHands[1][31]},
+      {"result left 2", &result, 964 + 8, &result.cardsLeft[2]},
+      {"result bonus 0", &result, 980, &result.bonusCount[0]},
+      {"result points 1", &result, 996 + 4, &result.capturedPoints[1]},
+      {"result 5", &result, 1012, &result.constant5},
+      {"result base score", &result, 1016, &result.baseScore},
+      {"result dealt 3 slot 0", &result, 1020 + 384, &result.dealtHands[3][0]},
+      {"info twin holder", &info, 220, &info.header.twinHolder},
+      {"info elapsed", &info, 244, &info.header.elapsedSeconds},
+      {"info card 107 owner", &info, 576 + 107 * 32 + 20, &info.play.cards[107].owner},
+      {"info points", &info, 4164, &info.play.trickPoints},
+      {"info seat 2 captured", &info, 5176 + 88 + 24, &info.seats[2].capturedPoints},
+      {"info seat 3 open hand", &info, 5176 + 132 + 28, &info.seats[3].openHand},
+      {"summary total 7", &summary, 1048 + 28, &summary.scoreTotals[7]},
+  };
+  int32_t value = 0x01020304;
+  for (const Field& f : fields) {
+    *f.field = ++value;
+    EXPECT_EQ(GetI32(f.record, f.offset), value) << f.name;
+  }
+}
+
 TEST(TableRecords, PlayRequestCarriesOnlyItsCards) {
   EXPECT_EQ(PlayRequestSize(3), 76);
   EXPECT_EQ(PlayRequestSize(0), 64);
@@ -183,6 +234,10 @@ TEST_F(DealTest, TableInfoCarriesTheTableAndTheClock) {
   EXPECT_EQ(GetI32(out.data(), 76), 0);
   EXPECT_EQ(GetI32(out.data(), 80), 0);    // no hand area in a table info
   EXPECT_EQ(GetI32(out.data(), 244), 25);  // 40 s on a 30-s wait reads 25
+  rules.turnWait_ = 3;
+  rules.FillTableInfo(out.data(), 5368, 0, 0);
+  EXPECT_EQ(GetI32(out.data(), 244), 0);  // never below zero for a wait under 5 s
+  rules.turnWait_ = 30;
   EXPECT_EQ(GetI32(out.data(), 260), -1);
   EXPECT_EQ(GetI32(out.data(), 540), 1);
   EXPECT_EQ(GetI32(out.data(), 544 + 12), 0x21);
