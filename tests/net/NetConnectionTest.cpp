@@ -210,6 +210,18 @@ TEST_F(Connection, ALateResponseDoesNotWakeTheNextRequest) {
   EXPECT_EQ(third.code, peers::kCheckVersionResult);
 }
 
+TEST_F(Connection, AResponseThatDoesNotDecodeLeavesTheRequestToItsTimeOut) {
+  ASSERT_TRUE(Open());
+  Reply bad;
+  bad.mode = ReplyMode::kBadStage;
+  server_.ScriptReply(kAnyRequest, bad);
+  Outcome out = Request(kAnyRequest, 300);
+  EXPECT_EQ(out.result, 0);
+  EXPECT_EQ(out.timedOut, 1);
+  EXPECT_FALSE(NextEvent(100).has_value()) << "dropped without an event";
+  EXPECT_EQ(Request(peers::kCheckVersionRequest, 5000).result, 1);
+}
+
 TEST_F(Connection, RequestWithoutResponseReturnsOnceSent) {
   ASSERT_TRUE(Open());
   NetMessageInfo options;  // no response expected
@@ -304,11 +316,18 @@ TEST_F(Connection, EachOpeningHasItsOwnIdAndCountsMessagesFromOne) {
     ASSERT_TRUE(Open());
     ids.push_back(connection_.GetConnectionId());
     ASSERT_EQ(Request(peers::kCheckVersionRequest, 5000).result, 1);
+    if (round == 1) {
+      server_.PushNotification(320001, {});
+      ASSERT_EQ(plat::MsgWaitForMultipleObjects({}, 5000), plat::WAIT_OBJECT_0) << "left queued";
+    }
     connection_.Close();
     EXPECT_EQ(connection_.GetConnectionId(), 0);
   }
   EXPECT_GT(ids[0], 0);
   EXPECT_GT(ids[1], ids[0]);
+  auto stale = NextEvent(0);
+  ASSERT_TRUE(stale.has_value());
+  EXPECT_EQ(stale->info->connectionId, ids[0]) << "the owner tells an earlier opening's records apart";
   auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].messageId, 1);

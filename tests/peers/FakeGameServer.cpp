@@ -446,6 +446,7 @@ std::vector<uint8_t> FakeGameServer::EncodeMessage(int32_t code, const std::vect
                                         ? WrapStage(kStageZlib, plain.size(), DeflateSync(plain))
                                         : WrapStage(0, plain.size(), plain);
   if (key_.empty() || mode == ReplyMode::kPlain) return WrapStage(0, compressed.size(), compressed);
+  if (mode == ReplyMode::kBadStage) return WrapStage(kStageAes, compressed.size() + 4096, compressed);
   // Zero padding to len - len % 16 + 16: one to sixteen bytes.
   std::vector<uint8_t> padded = compressed;
   padded.resize(compressed.size() - compressed.size() % 16 + 16, 0);

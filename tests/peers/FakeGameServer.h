@@ -30,6 +30,7 @@ enum class ReplyMode {
   kPlain,       // both stages off, whatever the key
   kBadCrc,      // the CRC word of every frame is off by one bit
   kGarbage,     // bytes that cannot start a frame (a negative length word)
+  kBadStage,    // well-framed, but the cipher stage claims more input than it holds
   kClose,       // the connection is closed cleanly instead (FIN)
   kReset,       // the connection is reset instead (RST)
 };

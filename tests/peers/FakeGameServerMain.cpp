@@ -1,7 +1,8 @@
 // The fake game server as a program, for later work and for people:
 //   fake-game-server --port P --key HEX32 [--script FILE]
 // A script holds one directive a line ('#' starts a comment):
-//   reply <request code> <result code> [hex data] [never|compressed|plain|badcrc|garbage|close|reset]
+//   reply <request code> <result code> [hex data]
+//   [never|compressed|plain|badcrc|garbage|badstage|close|reset]
 //       [delay=MS] [chunk=N]
 //   notify <code> [hex data]      (sent to every client once it has greeted)
 // Without a script GR_CHECK_VERSION is answered with code 10 and version 16.1.
@@ -23,8 +24,8 @@ bool ApplyOption(const std::string& word, peers::Reply* reply) {
   static const std::pair<const char*, peers::ReplyMode> modes[] = {
       {"never", peers::ReplyMode::kNever},     {"compressed", peers::ReplyMode::kCompressed},
       {"plain", peers::ReplyMode::kPlain},     {"badcrc", peers::ReplyMode::kBadCrc},
-      {"garbage", peers::ReplyMode::kGarbage}, {"close", peers::ReplyMode::kClose},
-      {"reset", peers::ReplyMode::kReset}};
+      {"garbage", peers::ReplyMode::kGarbage}, {"badstage", peers::ReplyMode::kBadStage},
+      {"close", peers::ReplyMode::kClose},     {"reset", peers::ReplyMode::kReset}};
   for (const auto& [name, mode] : modes)
     if (word == name) {
       reply->mode = mode;
