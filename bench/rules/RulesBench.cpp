@@ -248,10 +248,8 @@ bool CallFinder(MainRules& rules, FinderKind kind, const Hand& hand, const int32
 }
 
 // Each finder against the targets of every type, over the corpus.
-void BM_Finder(benchmark::State& state) {
-  const auto kind = static_cast<FinderKind>(state.range(0));
-  const bool worst = state.range(1) != 0;
-  const std::vector<Hand> hands = worst ? std::vector<Hand>{FourJokerHand()} : Corpus();
+void BM_Finder(benchmark::State& state, FinderKind kind, bool fourJokers) {
+  const std::vector<Hand> hands = fourJokers ? std::vector<Hand>{FourJokerHand()} : Corpus();
   MainRules rules;
   CallStats stats;
   size_t i = 0;
@@ -266,9 +264,22 @@ void BM_Finder(benchmark::State& state) {
   }
   stats.Report(state);
 }
-BENCHMARK(BM_Finder)
-    ->ArgNames({"finder", "fourJokers"})
-    ->ArgsProduct({{kSingle, kPair, kGroup, kStraight, kPairStraight, kSequence, k510K, kBomb}, {0, 1}});
+BENCHMARK_CAPTURE(BM_Finder, Single, kSingle, false);
+BENCHMARK_CAPTURE(BM_Finder, Pair, kPair, false);
+BENCHMARK_CAPTURE(BM_Finder, GroupWithKickers, kGroup, false);
+BENCHMARK_CAPTURE(BM_Finder, Straight, kStraight, false);
+BENCHMARK_CAPTURE(BM_Finder, PairStraight, kPairStraight, false);
+BENCHMARK_CAPTURE(BM_Finder, GroupSequence, kSequence, false);
+BENCHMARK_CAPTURE(BM_Finder, FiveTenKing, k510K, false);
+BENCHMARK_CAPTURE(BM_Finder, Bomb, kBomb, false);
+BENCHMARK_CAPTURE(BM_Finder, SingleFourJokers, kSingle, true);
+BENCHMARK_CAPTURE(BM_Finder, PairFourJokers, kPair, true);
+BENCHMARK_CAPTURE(BM_Finder, GroupWithKickersFourJokers, kGroup, true);
+BENCHMARK_CAPTURE(BM_Finder, StraightFourJokers, kStraight, true);
+BENCHMARK_CAPTURE(BM_Finder, PairStraightFourJokers, kPairStraight, true);
+BENCHMARK_CAPTURE(BM_Finder, GroupSequenceFourJokers, kSequence, true);
+BENCHMARK_CAPTURE(BM_Finder, FiveTenKingFourJokers, k510K, true);
+BENCHMARK_CAPTURE(BM_Finder, BombFourJokers, kBomb, true);
 
 // A hint walk: FindCombination from the table's play, then again from each
 // result until nothing beats it, each search on its own temporary rules
