@@ -69,12 +69,6 @@ void ClearCombination(CardCombination& c) {
   std::fill_n(c.cards, COMBINATION_CARD_SLOTS, NO_CARD);
 }
 
-CardCombination& CombinationSlots::ZeroNext() {
-  CardCombination& c = entries_[*count_];
-  std::memset(&c, 0, sizeof c);
-  return c;
-}
-
 bool CombinationSlots::Append(const CardCombination& c) {
   if (Full()) return false;
   if (&entries_[*count_] != &c) std::memcpy(&entries_[*count_], &c, sizeof c);

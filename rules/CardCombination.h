@@ -85,8 +85,6 @@ class CombinationSlots {
   int32_t Count() const { return *count_; }
   int32_t Capacity() const { return capacity_; }
   CardCombination& operator[](int32_t i) const { return entries_[i]; }
-  // The next free entry, zeroed; only valid when the list is not full.
-  CardCombination& ZeroNext();
   // Appends `c` at the next free entry; false (and nothing written) when full.
   bool Append(const CardCombination& c);
   void SetCount(int32_t count) { *count_ = count; }

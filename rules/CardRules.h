@@ -182,9 +182,6 @@ class CCardRules : public CGameTable {
                               CardCombination& comb);
   virtual bool CollectAny(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list);
 
-  int32_t GetCardCount() const { return cardCount_; }
-  int32_t GetDeckCount() const { return deckCount_; }
-  int32_t GetHandCapacity() const { return handCapacity_; }
   int32_t GetCurrentBid() const { return currentBid_; }
   int32_t GetBidCount() const { return bidCount_; }
   const BidEntry& GetBid(int32_t i) const { return bids_[i]; }

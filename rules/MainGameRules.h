@@ -175,7 +175,6 @@ class CMainGameRules : public CCardRules {
   // Null for a chair outside the four.
   SeatGameInfo* GetSeatInfo(int32_t chair);
   int32_t GetTurnWait() const { return turnWait_; }
-  const int32_t* GetSeatOrder() const { return seatOrder_; }
 
  protected:
   struct DealtHands {
