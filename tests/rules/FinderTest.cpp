@@ -408,4 +408,45 @@ TEST(Finders, TripleWithPairAndTriplePairStraightOfThisGame) {
       rules.FindTriplePairStraight(hand.data(), 11, counts, 16, wild, other, 2));  // three groups asked
 }
 
+// The generic layer's own rules: 216 cards over four decks, 64-card hands,
+// bombs up to 16 cards, no wild cards.
+TEST(Finders, GenericFourDeckConfiguration) {
+  TestBaseRules rules;
+  std::vector<int32_t> sevens;
+  for (int deck = 0; deck < 4; ++deck) {
+    for (int suit = 0; suit < 4; ++suit) sevens.push_back(CardId(6, suit, deck));
+  }
+  CardRulesCombinationList list{};
+  ASSERT_TRUE(rules.AnalyzeCards(0, sevens.data(), 16, list, HT_BASE_MASK));
+  EXPECT_EQ(list.entries[0].type, HT_BOMB);
+  EXPECT_EQ(list.entries[0].value, 120006u);
+  EXPECT_EQ(list.entries[0].count, 16);
+
+  // A 64-card hand: the sevens, the jokers of all four decks and 44 more cards.
+  std::vector<int32_t> hand = sevens;
+  for (int deck = 0; deck < 4; ++deck) hand.insert(hand.end(), {deck * 54 + 52, deck * 54 + 53});
+  for (int32_t id = 0; hand.size() < 64; ++id) {
+    if (CardFaceValue(id) != 6 && id % 54 < 52) hand.push_back(id);
+  }
+  const std::vector<int32_t> before = hand;
+  int32_t counts[FACE_COUNT_SLOTS] = {}, wild = 0;
+  EXPECT_EQ(rules.CountFaces(hand.data(), 64, counts, 16, &wild), 64);
+  EXPECT_EQ(wild, 0);
+  EXPECT_EQ(counts[FACE_SMALL_JOKER], 4);
+  CardCombination comb = Target(HT_BOMB, 110013, 15, HT_BASE_UP_TO_BOMB_MASK);
+  ASSERT_TRUE(rules.FindBomb(hand.data(), 64, counts, 16, wild, comb, 0));
+  EXPECT_EQ(comb.value, 120006u);
+  comb = Target();
+  ASSERT_TRUE(rules.FindSingle(hand.data(), 64, comb));
+  EXPECT_EQ(comb.value, 1u);  // the "2" is the lowest face of the base
+  comb = Target(HT_SINGLE, 21);
+  ASSERT_TRUE(rules.FindSingle(hand.data(), 64, comb));
+  EXPECT_EQ(comb.value, 22u);
+  EXPECT_EQ(CardFaceValue(comb.cards[0]), FACE_BIG_JOKER);
+  // Four small and four big jokers are no "four jokers" (two of each).
+  comb = Target();
+  EXPECT_FALSE(rules.FindFourJokers(hand.data(), 64, counts, 16, wild, comb));
+  EXPECT_EQ(hand, before);
+}
+
 }  // namespace
