@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/netif/Socket.h"
+#include <netinet/in.h>
+
+#include "platform/net/Socket.h"
 
 namespace {
 
@@ -33,17 +35,21 @@ bool CAsyncSocket::EnsureWindow() {
 bool CAsyncSocket::Create() {
   if (!EnsureWindow()) return false;
   CAsyncSocket::Close();
-  int error = 0;
-  sock_ = plat::netif::OpenStreamSocket(error);
+  sock_ = plat::CreateTcpSocket();
   if (sock_ < 0) {
-    SetLastError(error);
+    SetLastError(errno);
     return false;
   }
+  // Handshake requests and replies are small; send them at once.
+  plat::SetNoDelay(sock_);
   return true;
 }
 
 bool CAsyncSocket::ResolveHost(const std::string& host, uint32_t& address) {
-  return plat::netif::ResolveIpv4(host, address);
+  sockaddr_in resolved{};
+  if (host.empty() || !plat::ResolveIpv4(host.c_str(), 0, &resolved)) return false;
+  address = ntohl(resolved.sin_addr.s_addr);
+  return true;
 }
 
 int CAsyncSocket::Connect(const std::string& host, uint16_t port) {
@@ -60,7 +66,11 @@ int CAsyncSocket::ConnectAddress(uint32_t address, uint16_t port) {
     SetLastError(ENOTSOCK);
     return 0;
   }
-  int result = plat::netif::StartConnect(sock_, address, port);
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(port);
+  target.sin_addr.s_addr = htonl(address);
+  int result = plat::StartConnect(sock_, target);
   if (result != 0 && result != EWOULDBLOCK) {
     SetLastError(result);
     return 0;
@@ -85,13 +95,9 @@ int CAsyncSocket::Send(const void* data, int len) {
     return SOCKET_ERROR;
   }
   int error = 0;
-  long n = plat::netif::SendBytes(sock_, data, static_cast<size_t>(len), error);
+  long n = plat::SendSome(sock_, data, static_cast<size_t>(len), &error);
   if (n >= 0) return static_cast<int>(n);
   SetLastError(error);
-  if (error == EWOULDBLOCK)
-    plat::NoteSocketWouldBlock(sock_);
-  else
-    plat::NoteSocketError(sock_, error);
   return SOCKET_ERROR;
 }
 
@@ -101,25 +107,22 @@ int CAsyncSocket::Receive(void* data, int len) {
     return SOCKET_ERROR;
   }
   int error = 0;
-  long n = plat::netif::ReceiveBytes(sock_, data, static_cast<size_t>(len), error);
-  plat::NoteSocketReceived(sock_);  // FD_READ comes again while data waits
+  long n = plat::ReceiveSome(sock_, data, static_cast<size_t>(len), &error);
   if (n >= 0) return static_cast<int>(n);
   SetLastError(error);
-  if (error != EWOULDBLOCK) plat::NoteSocketError(sock_, error);
   return SOCKET_ERROR;
 }
 
 void CAsyncSocket::Close() {
   if (sock_ < 0) return;
   // The registration goes before the descriptor can be reused.
-  Unwatch();
-  plat::netif::CloseSocket(sock_);
+  plat::CloseSocket(sock_);
   sock_ = INVALID_SOCKET;
   connectPending_ = false;
 }
 
 int CAsyncSocket::Listen(int backlog) {
-  int error = sock_ < 0 ? ENOTSOCK : plat::netif::ListenOn(sock_, backlog);
+  int error = sock_ < 0 ? ENOTSOCK : plat::ListenOn(sock_, backlog);
   if (error != 0 || !Watch(kListenEvents)) {
     SetLastError(error ? error : EINVAL);
     return 0;
@@ -129,8 +132,7 @@ int CAsyncSocket::Listen(int backlog) {
 
 bool CAsyncSocket::Accept(CAsyncSocket& peer) {
   int error = 0;
-  int sock = sock_ < 0 ? -1 : plat::netif::AcceptFrom(sock_, error);
-  if (sock_ >= 0) plat::NoteSocketReceived(sock_);  // FD_ACCEPT comes again
+  int sock = sock_ < 0 ? -1 : plat::AcceptFrom(sock_, &error);
   if (sock < 0) {
     SetLastError(sock_ < 0 ? ENOTSOCK : error);
     return false;
@@ -139,7 +141,7 @@ bool CAsyncSocket::Accept(CAsyncSocket& peer) {
 }
 
 bool CAsyncSocket::GetPeerName(uint32_t& address, uint16_t& port) const {
-  return sock_ >= 0 && plat::netif::PeerName(sock_, address, port);
+  return sock_ >= 0 && plat::PeerName(sock_, &address, &port);
 }
 
 bool CAsyncSocket::Attach(int sock) {

@@ -10,5 +10,5 @@ kvlm_add_library(net_proxy
     ${CMAKE_CURRENT_LIST_DIR}/AdapterAddresses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AsyncSocket.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProxySocket.cpp
-  LIBS net_proxy_handshake net_core plat_base plat_msg plat_netif)
+  LIBS net_proxy_handshake net_core plat_base plat_msg plat_net plat_netif)
 list(APPEND KVLM_PARTS net_proxy)

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +41,16 @@ int PendingError(int sock) {
 }
 
 }  // namespace
+
+void SetNoDelay(int sock) {
+  int one = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+int StartConnect(int sock, const sockaddr_in& address) {
+  if (connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  return errno == EINPROGRESS || errno == EAGAIN ? EWOULDBLOCK : errno;
+}
 
 int ConnectWithin(int sock, const sockaddr_in& address, uint32_t timeoutMs) {
   if (connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
@@ -91,6 +102,27 @@ bool ResolveIpv4(const char* host, uint16_t port, sockaddr_in* out) {
   if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
   out->sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
+  return true;
+}
+
+int ListenOn(int sock, int backlog) {
+  return listen(sock, backlog) == 0 ? 0 : errno;
+}
+
+int AcceptFrom(int sock, int* error) {
+  int peer = accept4(sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  int err = errno;
+  NoteSocketReceived(sock);
+  if (peer < 0) *error = err == EAGAIN ? EWOULDBLOCK : err;
+  return peer;
+}
+
+bool PeerName(int sock, uint32_t* address, uint16_t* port) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return false;
+  *address = ntohl(a.sin_addr.s_addr);
+  *port = ntohs(a.sin_port);
   return true;
 }
 

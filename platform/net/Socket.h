@@ -21,6 +21,13 @@ bool SetNonBlocking(int sock);
 // Drops the socket's notifications, then closes it. -1 is ignored.
 void CloseSocket(int sock);
 
+// Sends small writes at once (no Nagle delay), for request/reply handshakes.
+void SetNoDelay(int sock);
+
+// Starts a connect without waiting: 0 when connected at once, EWOULDBLOCK
+// while it is under way, else the error.
+int StartConnect(int sock, const sockaddr_in& address);
+
 // Starts a connect and waits up to `timeoutMs` on the program clock for it to
 // complete. 0 once the socket is connected (writable and SO_ERROR 0), else
 // the error: ETIMEDOUT when the time ran out, ECONNREFUSED and the like when
@@ -38,6 +45,14 @@ long ReceiveSome(int sock, void* data, size_t size, int* error);
 // to) with `port`, both in network order in `out`. An empty or null host is
 // the any address. False when the name does not resolve.
 bool ResolveIpv4(const char* host, uint16_t port, sockaddr_in* out);
+
+// Listens with the given backlog: 0 or the error.
+int ListenOn(int sock, int backlog);
+// The next connection as a non-blocking socket, or -1 with *error set
+// (EWOULDBLOCK when none waits). FD_ACCEPT comes again after each call.
+int AcceptFrom(int sock, int* error);
+// The connected peer's IPv4 address and port, both in host order.
+bool PeerName(int sock, uint32_t* address, uint16_t* port);
 
 // Whether the socket has a connected peer.
 bool IsStreamConnected(int sock);
