@@ -427,7 +427,7 @@ SelfPlayReport RunSelfPlay(const SelfPlayOptions& options) {
   SelfPlayReport report;
   InvariantChecker check(options, report);
   const uint64_t started = plat::GetTickCount64();
-  std::unique_ptr<CMainGameRules> rules = MakeMainGameRules(-1, 1);
+  std::unique_ptr<CMainGameRules> rules = options.makeRules ? options.makeRules() : MakeMainGameRules(-1, 1);
   rules->SeedRandom(options.seed);
   if (!SeatGeneratedPlayers(*rules, 1001)) {
     check.Log("the players could not be seated");

@@ -38,6 +38,8 @@ struct SelfPlayOptions {
   // Receives the verbose lines and the description of every failed
   // invariant; null discards them.
   std::function<void(const std::string&)> log;
+  // Builds the table's rules; null builds MakeMainGameRules(-1, 1).
+  std::function<std::unique_ptr<CMainGameRules>()> makeRules;
 };
 
 struct SelfPlayReport {

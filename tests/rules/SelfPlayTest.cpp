@@ -6,7 +6,11 @@
 namespace referee_test {
 namespace {
 
-TEST(SelfPlayRunTest, SeededGamesKeepEveryInvariant) {
+// Runs in a program folder of its own: nothing a run reads or logs touches
+// the build tree.
+using SelfPlayRunTest = RefereeFixture;
+
+TEST_F(SelfPlayRunTest, SeededGamesKeepEveryInvariant) {
   struct Case {
     uint64_t seed;
     int64_t games;
@@ -29,7 +33,7 @@ TEST(SelfPlayRunTest, SeededGamesKeepEveryInvariant) {
   }
 }
 
-TEST(SelfPlayRunTest, SameSeedPlaysTheSameGames) {
+TEST_F(SelfPlayRunTest, SameSeedPlaysTheSameGames) {
   SelfPlayOptions options;
   options.games = 20;
   options.seed = 77;
@@ -39,7 +43,7 @@ TEST(SelfPlayRunTest, SameSeedPlaysTheSameGames) {
   EXPECT_EQ(a.passes, b.passes);
 }
 
-TEST(SelfPlayRunTest, VerboseRunPrintsEveryPlayAndPass) {
+TEST_F(SelfPlayRunTest, VerboseRunPrintsEveryPlayAndPass) {
   int64_t plays = 0, passes = 0;
   SelfPlayOptions options;
   options.games = 2;
@@ -53,7 +57,44 @@ TEST(SelfPlayRunTest, VerboseRunPrintsEveryPlayAndPass) {
   EXPECT_EQ(passes, report.passes);
 }
 
-TEST(SelfPlayRunTest, SummaryLine) {
+// The invariants hold the referee to account: a referee that loses points
+// or scores against its own result is caught.
+TEST_F(SelfPlayRunTest, FaultyRefereeFailsTheInvariants) {
+  struct LosesTrickPoints : CMainGameRules {
+    LosesTrickPoints()
+        : CMainGameRules(-1, 1, 1, 4, kTableWildJokers, 0, 3, 108, 2, 32, 0, 16, 13, 0, nullptr, 30, 4, 2,
+                         400, 0, 100, DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank,
+                         DefaultCardPoints, DefaultCardOrderOfCard, DefaultCardOrder) {}
+    int32_t CollectRoundPoints(int32_t chair) override {
+      const int32_t points = CMainGameRules::CollectRoundPoints(chair);
+      if (SeatGameInfo* seat = GetSeatInfo(chair); seat && points >= 5) seat->capturedPoints -= 5;
+      return points;
+    }
+  };
+  struct FavoursChairZero : LosesTrickPoints {
+    int32_t CollectRoundPoints(int32_t chair) override { return CMainGameRules::CollectRoundPoints(chair); }
+    int32_t ComputeScores(GameResultRecord* result, int32_t size, int32_t chair, int32_t* changes) override {
+      CMainGameRules::ComputeScores(result, size, chair, changes);
+      ++changes[0];
+      --changes[1];
+      return 1;
+    }
+  };
+  SelfPlayOptions options;
+  options.games = 5;
+  options.makeRules = [] { return std::make_unique<LosesTrickPoints>(); };
+  SelfPlayReport report = RunSelfPlay(options);
+  EXPECT_FALSE(report.pointsConserved);
+  EXPECT_TRUE(report.zeroSum && report.cardsConserved);
+  EXPECT_FALSE(report.Passed());
+
+  options.makeRules = [] { return std::make_unique<FavoursChairZero>(); };
+  report = RunSelfPlay(options);
+  EXPECT_TRUE(report.pointsConserved);
+  EXPECT_FALSE(report.zeroSum);
+}
+
+TEST_F(SelfPlayRunTest, SummaryLine) {
   SelfPlayReport report;
   report.games = 3;
   report.plays = 90;
