@@ -167,6 +167,33 @@ TEST_F(DealTest, ChairDealtAllFourJokersGetsOneBonusFromTheDeal) {
   EXPECT_EQ(Seat(1).bonusCount, 5);
 }
 
+// About one deal in 80 gives one chair all four jokers.
+TEST_F(DealTest, DealMarksTheChairDealtAllFourJokers) {
+  int32_t marked = 0;
+  for (uint64_t seed = 1; seed <= 3000 && marked < 3; ++seed) {
+    rules_.SeedRandom(seed);
+    StartGame();
+    const GameStartInfo& header = rules_.GetTableInfoPtr()->header;
+    int32_t holder = -1;
+    for (int32_t chair = 0; chair < 4; ++chair) {
+      if (rules_.GetFaceCount(chair, FACE_SMALL_JOKER) + rules_.GetFaceCount(chair, FACE_BIG_JOKER) == 4)
+        holder = chair;
+    }
+    EXPECT_EQ(header.fourJokerChair, holder) << "seed " << seed;
+    for (int32_t chair = 0; chair < 4; ++chair) EXPECT_EQ(Seat(chair).bonusCount, chair == holder ? 1 : 0);
+    if (holder >= 0) {
+      ++marked;
+      EXPECT_EQ(header.fourJokers[0], 52);
+      EXPECT_EQ(header.fourJokers[3], 107);
+    } else {
+      EXPECT_EQ(header.fourJokers[0], NO_CARD);
+    }
+    rules_.EndPlay();
+    rules_.Reset(0);
+  }
+  EXPECT_EQ(marked, 3);
+}
+
 struct BonusCase {
   int32_t dealMode;
   const char* hand;
