@@ -150,6 +150,38 @@ uint8_t* ScaledScratch(size_t bytes) {
   return buffer.get();
 }
 
+// Scaled draws: unrotated nearest ones sample each drawn row through column
+// and row maps; the others read a resampled copy of the source rectangle,
+// made in a per-thread buffer kept for the next draw.
+void ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool smooth, int targetWidth,
+                 int targetHeight) {
+  const bool bilinear = !paletted && smooth;
+  if (!bilinear && !UsesRotationMapping(routine)) {
+    thread_local std::vector<int> columns, rows;
+    columns.resize(size_t(targetWidth));
+    rows.resize(size_t(targetHeight));
+    auto map = paletted ? MapNearestPaletted : MapNearestTrueColour;
+    map(source.width, targetWidth, columns.data());
+    map(source.height, targetHeight, rows.data());
+    source.columns = columns.data();
+    source.rows = rows.data();
+  } else {
+    uint8_t* scaled = ScaledScratch(size_t(targetWidth) * targetHeight * source.bytesPerPixel);
+    if (paletted)
+      ResamplePalettedNearest(source, targetWidth, targetHeight, scaled);
+    else if (bilinear)
+      ResampleTrueColourBilinear(source, targetWidth, targetHeight, reinterpret_cast<uint32_t*>(scaled));
+    else
+      ResampleTrueColourNearest(source, targetWidth, targetHeight, reinterpret_cast<uint32_t*>(scaled));
+    source.pixels = scaled;
+    source.pitch = targetWidth;
+    source.x = 0;
+    source.y = 0;
+  }
+  source.width = targetWidth;
+  source.height = targetHeight;
+}
+
 }  // namespace
 
 void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
@@ -204,36 +236,9 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
     source.colours = colours;
   }
 
-  // Scaled draws: unrotated nearest ones sample each drawn row through
-  // column and row maps; the others read a resampled copy of the source
-  // rectangle, made in a per-thread buffer kept for the next draw.
-  if (sourceWidth != targetWidth || sourceHeight != targetHeight) {
-    const bool bilinear = !paletted && (params.drawFlags & OBJF_SMOOTH_SCALE);
-    if (!bilinear && !UsesRotationMapping(routine)) {
-      thread_local std::vector<int> columns, rows;
-      columns.resize(size_t(targetWidth));
-      rows.resize(size_t(targetHeight));
-      auto map = paletted ? MapNearestPaletted : MapNearestTrueColour;
-      map(sourceWidth, targetWidth, columns.data());
-      map(sourceHeight, targetHeight, rows.data());
-      source.columns = columns.data();
-      source.rows = rows.data();
-    } else {
-      uint8_t* scaled = ScaledScratch(size_t(targetWidth) * targetHeight * source.bytesPerPixel);
-      if (paletted)
-        ResamplePalettedNearest(source, targetWidth, targetHeight, scaled);
-      else if (bilinear)
-        ResampleTrueColourBilinear(source, targetWidth, targetHeight, reinterpret_cast<uint32_t*>(scaled));
-      else
-        ResampleTrueColourNearest(source, targetWidth, targetHeight, reinterpret_cast<uint32_t*>(scaled));
-      source.pixels = scaled;
-      source.pitch = targetWidth;
-      source.x = 0;
-      source.y = 0;
-    }
-    source.width = targetWidth;
-    source.height = targetHeight;
-  }
+  if (sourceWidth != targetWidth || sourceHeight != targetHeight)
+    ScaleSource(source, routine, paletted, (params.drawFlags & OBJF_SMOOTH_SCALE) != 0, targetWidth,
+                targetHeight);
   kBlitRoutines[static_cast<int>(routine)](job);
 }
 
