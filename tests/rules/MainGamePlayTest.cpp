@@ -3,6 +3,7 @@
 // tricks, their points, finish ranks, the side-out and the decided game.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -343,6 +344,71 @@ TEST_F(TurnFlowTest, OutcomeTestOfTheSecondOut) {
     Seat(0).capturedPoints = c.their;
     EXPECT_EQ(rules_.IsGameDecided(1, 3), c.decided) << c.our << " against " << c.their;
   }
+}
+
+// A table where `ranks` (0: still playing) have gone out and the chairs
+// captured `points`; the ring is 0 -> 3 -> 2 -> 1, partners 0/2 and 1/3.
+struct DecisionCase {
+  const char* what;
+  std::array<int32_t, 4> ranks;
+  std::array<int32_t, 4> points;
+  int32_t current;
+  int32_t player;  // -1: the test after a trick, with `trickPoints`
+  int32_t trickPoints;
+  bool decided;
+};
+
+TEST_F(TurnFlowTest, DecisionAfterAPlayAndAfterATrick) {
+  const DecisionCase cases[] = {
+      {"first out with all 200 on his side", {1, 0, 0, 0}, {120, 0, 80, 0}, 3, 0, 0, true},
+      {"first out without them", {1, 0, 0, 0}, {120, 0, 70, 10}, 3, 0, 0, false},
+      {"player still holds cards", {0, 0, 0, 0}, {200, 0, 0, 0}, 3, 0, 0, false},
+      {"third out, partner first", {1, 2, 3, 0}, {0, 0, 0, 0}, 3, 2, 10, true},
+      {"third out, nothing left to win", {2, 1, 3, 0}, {10, 50, 0, 20}, 3, 2, 0, true},
+      {"third out, clear outcome", {3, 1, 2, 0}, {60, 10, 50, 10}, 3, 0, 10, true},
+      {"third out, open outcome", {3, 1, 2, 0}, {60, 50, 30, 10}, 3, 0, 10, false},
+      {"fourth out", {2, 1, 3, 4}, {50, 50, 50, 50}, 1, 3, 0, false},
+      {"after a trick: no leader", {1, 0, 0, 0}, {120, 0, 80, 0}, -1, -1, 30, false},
+      {"after a trick: no points in it", {1, 0, 0, 0}, {120, 0, 80, 0}, 0, -1, 0, false},
+      {"after a trick: nobody out", {0, 0, 0, 0}, {120, 0, 80, 0}, 0, -1, 30, false},
+      {"after a trick: first out holds 200 with his partner", {1, 0, 0, 0}, {120, 0, 80, 0}, 0, -1, 30, true},
+      {"after a trick: second out, clear", {1, 0, 0, 2}, {10, 0, 20, 150}, 3, -1, 30, true},
+      {"after a trick: second out, open", {1, 0, 0, 2}, {10, 0, 80, 100}, 3, -1, 30, false},
+      {"after a trick: first out's partner takes it, clear", {1, 2, 0, 0}, {90, 5, 20, 0}, 2, -1, 30, true},
+      {"after a trick: first out's partner takes it, open", {1, 2, 0, 0}, {50, 5, 20, 0}, 2, -1, 30, false},
+      {"after a trick: an opponent of the first out takes it",
+       {1, 0, 0, 0},
+       {190, 0, 0, 0},
+       3,
+       -1,
+       30,
+       false},
+  };
+  for (const DecisionCase& c : cases) {
+    SetHands({}, 0);
+    for (int32_t chair = 0; chair < 4; ++chair) {
+      State().finishRank[chair] = c.ranks[chair];
+      State().finished[chair] = c.ranks[chair] != 0 ? 1 : 0;
+      Seat(chair).capturedPoints = c.points[chair];
+    }
+    State().trickPoints = c.player >= 0 ? c.trickPoints : 0;
+    const bool decided = c.player >= 0 ? rules_.IsGameDecided(c.current, c.player)
+                                       : rules_.IsGameDecidedAfterPass(c.current, c.trickPoints);
+    EXPECT_EQ(decided, c.decided) << c.what;
+  }
+}
+
+TEST_F(TurnFlowTest, AfterTheSideOutAChairThatActedAgainEndsTheGame) {
+  SetHands({{1, "4c"}, {3, "6c"}}, 1);
+  rules_.sideOut_ = 1;
+  rules_.stillPlaying_[1] = 1;
+  rules_.stillPlaying_[3] = 0;
+  EXPECT_FALSE(rules_.IsGameDecided(1, 3));
+  EXPECT_TRUE(rules_.IsGameDecided(3, 1));
+  EXPECT_TRUE(rules_.IsGameDecidedAfterPass(1, 0));
+  PassRecord pass = MakePass(1);
+  rules_.AfterPass(&pass);
+  EXPECT_EQ(rules_.stillPlaying_[1], 0) << "a pass after the side-out uses the chair's last turn";
 }
 
 TEST_F(TurnFlowTest, PassAfterADecidedGameEndsWithoutLooping) {
