@@ -16,6 +16,9 @@ bool IsFromSeatedSender(CMainGameRules& rules, int32_t senderChair, int32_t chai
 bool AcceptPlayRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
                        PlayRecord* out) {
   if (!out || !RestorePlayRecord(data, size, out)) return false;
+  // The referee writes some of these words only in some cases; none of the
+  // sender's values may travel on as if the referee had written them.
+  out->nextChair = out->finishRank = out->gameDecided = out->lastTrickPoints = 0;
   return IsFromSeatedSender(rules, senderChair, out->chair, out->userId) && rules.CheckPlay(out);
 }
 
@@ -25,5 +28,6 @@ bool AcceptPassRequest(CMainGameRules& rules, int32_t senderChair, const void* d
   std::memset(out, 0, sizeof *out);
   if (!data || size != static_cast<int32_t>(sizeof(PassRecord))) return false;
   std::memcpy(out, data, sizeof *out);
+  out->nextChair = out->trickClosed = out->trickWinner = out->winnerPoints = out->gameDecided = 0;
   return IsFromSeatedSender(rules, senderChair, out->chair, out->userId) && rules.CheckPass(out);
 }

@@ -188,8 +188,10 @@ TEST_F(PlayCheckTest, PlayRequestIsBoundToItsLengthAndItsSender) {
   std::vector<uint8_t> bytes = PlayRequestBytes(kFirstUserId, 0, type, mask, value, pair);
   ASSERT_EQ(bytes.size(), 72u);
 
+  bytes[24] = 1;  // a finish rank the sender made up
   PlayRecord out{};
   ASSERT_TRUE(AcceptPlayRequest(rules_, 0, bytes.data(), 72, &out));
+  EXPECT_EQ(out.finishRank, 0);
   EXPECT_EQ(out.combination.cards[1], pair[1]);
   EXPECT_EQ(out.combination.cards[2], NO_CARD);
   EXPECT_EQ(out.combination.count, 2);
@@ -222,8 +224,16 @@ TEST_F(PlayCheckTest, PlayRequestIsBoundToItsLengthAndItsSender) {
 
 TEST_F(PlayCheckTest, PassRequestIsTheWholeRecordFromItsSender) {
   PassRecord pass = MakePass(0);
+  pass.trickWinner = 2;  // words the referee writes only when a trick closes
+  pass.winnerPoints = 100;
   PassRecord out{};
   EXPECT_TRUE(AcceptPassRequest(rules_, 0, &pass, sizeof pass, &out));
+  rules_.AfterPass(&out);
+  EXPECT_EQ(out.trickClosed, 0);
+  EXPECT_EQ(out.trickWinner, 0);
+  EXPECT_EQ(out.winnerPoints, 0);
+  EXPECT_EQ(out.nextChair, 3);
+  rules_.currentChair_ = 0;
   EXPECT_FALSE(AcceptPassRequest(rules_, 0, &pass, sizeof pass - 1, &out));
   EXPECT_FALSE(AcceptPassRequest(rules_, 1, &pass, sizeof pass, &out));
   pass.userId = kFirstUserId + 3;
