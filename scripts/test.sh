@@ -2,7 +2,8 @@
 # Everything the tests need, from a fresh Debian 12: packages, a normal build
 # with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build with
 # all tests, the fuzz corpora through the standalone runner, and a short
-# libFuzzer run of every target (FUZZ_SECONDS each, 0 to skip).
+# libFuzzer run of every target (FUZZ_SECONDS each, 0 to skip). The threaded
+# layers also run under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,6 +29,11 @@ echo "== sanitizer build"
 scripts/build.sh asan
 sanitized suite --preset asan -LE fuzz -j "$jobs"
 
+echo "== thread-sanitizer build of the threaded layers (message layer, connection)"
+scripts/build.sh tsan --target platform_msg_tests net_conn_tests
+for t in tests/platform/platform_msg_tests tests/net/net_conn_tests; do
+  TSAN_OPTIONS=halt_on_error=1 "build/tsan/$t" --gtest_brief=1
+done
 echo "== fuzz corpora (standalone runner, normal and sanitizer builds)"
 suite --preset default -L fuzz -j "$jobs"
 sanitized suite --preset asan -L fuzz -j "$jobs"
