@@ -402,8 +402,18 @@ int32_t CGameTable::ReadSecondWord(const int32_t* words, int32_t /*b*/) {
   return words ? words[1] : 0;
 }
 
+void CGameTable::SeedRandom(uint64_t seed) {
+  rng_.Seed(seed);
+  rngSeeded_ = true;
+}
+
+plat::Rng& CGameTable::GetRng() {
+  if (!rngSeeded_) SeedRandom(plat::RandomSeed());
+  return rng_;
+}
+
 int32_t CGameTable::RandomBelow(int32_t n) {
-  return ::RandomBelow(rng_, n);
+  return ::RandomBelow(GetRng(), n);
 }
 
 // ---- Status word ----

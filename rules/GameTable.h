@@ -317,9 +317,11 @@ class CGameTable {
   // never below 0; 0 while no turn was granted. The table records send it.
   int32_t GetTurnElapsedSeconds(int32_t turnWaitSeconds) const;
 
-  // The table's random generator (seeded from the kernel; tests seed it).
-  void SeedRandom(uint64_t seed) { rng_.Seed(seed); }
-  plat::Rng& GetRng() { return rng_; }
+  // The table's random generator. It is seeded from the kernel when it is
+  // first drawn from, so a rules object built for one check or search costs
+  // no system call; a seed given before that (tests) is kept.
+  void SeedRandom(uint64_t seed);
+  plat::Rng& GetRng();
   // Uniform in [0, n); 0 when n <= 0.
   int32_t RandomBelow(int32_t n);
 
@@ -390,7 +392,8 @@ class CGameTable {
   std::vector<uint8_t> keptResult_;
   int32_t keptResultChair_ = -1;
   std::vector<RobotLooksEntry> robotLooks_;  // chairCount x chairCount once used
-  plat::Rng rng_;
+  plat::Rng rng_{0};
+  bool rngSeeded_ = false;
 };
 
 // ---- Free functions used by the table and across the card game ----

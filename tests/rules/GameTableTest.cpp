@@ -334,6 +334,16 @@ TEST_F(TableTest, RandomBelowIsDefinedForEveryBound) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(a.ChooseStartChair(), b.ChooseStartChair());
 }
 
+// The generator is seeded on first use: tables never seeded by hand still
+// draw unpredictable, distinct sequences, and a seed given later wins.
+TEST(TableRandom, UnseededTablesDrawApartAndALateSeedWins) {
+  CGameTable a(-1, -1, 1, 4, 1, 0), b(-1, -1, 1, 4, 1, 0);
+  EXPECT_NE(a.GetRng().Next64(), b.GetRng().Next64());
+  a.SeedRandom(5);
+  b.SeedRandom(5);
+  EXPECT_EQ(a.GetRng().Next64(), b.GetRng().Next64());
+}
+
 TEST(TableFreeFunctions, SmallHelpers) {
   const int32_t minusOnes[3] = {-1, -1, -1};
   const int32_t values[4] = {3, -1, 5, 0};
