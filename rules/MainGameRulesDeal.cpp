@@ -59,7 +59,9 @@ int32_t CMainGameRules::StartDeal() {
   TableInfo& info = *GetTableInfoPtr();
   PlayState& play = info.play;
 
+  // A wait below one second would time every turn out as it is given.
   turnWait_ = ReadServerSetting("throwwait", kDefaultTurnWaitSeconds);
+  if (turnWait_ < 1) turnWait_ = kDefaultTurnWaitSeconds;
   for (SeatGameInfo& seat : info.seats) seat.turnWait = turnWait_;
 
   if (AllHaveBits(playerOptions_, kGameChairs, kOptionDealModeEight)) {

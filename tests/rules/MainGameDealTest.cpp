@@ -246,6 +246,10 @@ TEST_F(DealTest, TurnWaitComesFromTheRoomsThrowwaitSetting) {
       {"[throwwait]\r\n5=12\r\n", 30},
       {"[throwwait]\r\n-1=45\r\n", 45},
       {"[THROWWAIT]\r\n -1 = 20 \r\n", 20},
+      // A wait below one second would give no turn any time: the default.
+      {"[throwwait]\r\n-1=0\r\n", 30},
+      {"[throwwait]\r\n-1=-5\r\n", 30},
+      {"[throwwait]\r\n-1=1\r\n", 1},
   };
   for (const Case& c : cases) {
     WriteServerIni(c.ini);
