@@ -4,30 +4,47 @@
 
 namespace {
 
-// A record speaks for the player of the session it came from, never for
-// another chair or user.
-bool IsFromSeatedSender(CMainGameRules& rules, int32_t senderChair, int32_t chair, uint32_t userId) {
+// A record speaks for the player of the session it came from, at this table,
+// never for another chair, user or table.
+bool IsFromSeatedSender(CMainGameRules& rules, int32_t senderChair, int32_t chair, uint32_t userId,
+                        int32_t roomId, int32_t tableNumber) {
   const TablePlayer* player = rules.GetPlayer(senderChair);
-  return player && chair == senderChair && userId == player->userId;
+  return player && chair == senderChair && userId == player->userId && roomId == rules.GetRoomId() &&
+         tableNumber == rules.GetTableNumber();
 }
 
 }  // namespace
 
 bool AcceptPlayRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
                        PlayRecord* out) {
-  if (!out || !RestorePlayRecord(data, size, out)) return false;
-  // The referee writes some of these words only in some cases; none of the
-  // sender's values may travel on as if the referee had written them.
-  out->nextChair = out->finishRank = out->gameDecided = out->lastTrickPoints = 0;
-  return IsFromSeatedSender(rules, senderChair, out->chair, out->userId) && rules.CheckPlay(out);
+  if (!out) return false;
+  PlayRecord received{};
+  const bool restored = RestorePlayRecord(data, size, &received);
+  // Only the sender's identity and its combination travel on: the referee
+  // writes the result words, and the reserved ones stay 0 for every chair
+  // the play is relayed to.
+  *out = PlayRecord{};
+  if (!restored) return false;
+  out->userId = received.userId;
+  out->roomId = received.roomId;
+  out->tableNumber = received.tableNumber;
+  out->chair = received.chair;
+  out->combination = received.combination;
+  return IsFromSeatedSender(rules, senderChair, out->chair, out->userId, out->roomId, out->tableNumber) &&
+         rules.CheckPlay(out);
 }
 
 bool AcceptPassRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
                        PassRecord* out) {
   if (!out) return false;
-  std::memset(out, 0, sizeof *out);
+  *out = PassRecord{};
   if (!data || size != static_cast<int32_t>(sizeof(PassRecord))) return false;
-  std::memcpy(out, data, sizeof *out);
-  out->nextChair = out->trickClosed = out->trickWinner = out->winnerPoints = out->gameDecided = 0;
-  return IsFromSeatedSender(rules, senderChair, out->chair, out->userId) && rules.CheckPass(out);
+  PassRecord received;
+  std::memcpy(&received, data, sizeof received);
+  out->userId = received.userId;
+  out->roomId = received.roomId;
+  out->chair = received.chair;
+  out->tableNumber = received.tableNumber;
+  return IsFromSeatedSender(rules, senderChair, out->chair, out->userId, out->roomId, out->tableNumber) &&
+         rules.CheckPass(out);
 }

@@ -9,8 +9,9 @@
 
 // Restores a play request of `size` bytes (64 + 4 x count) received from the
 // session seated at `senderChair` into `out` and checks it: the record must
-// name that chair and its seated player, and the referee must accept the
-// play. True when `out` may be applied.
+// name that chair, its seated player and this table's room and number, and
+// the referee must accept the play. `out` keeps only those words and the
+// combination. True when `out` may be applied.
 bool AcceptPlayRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
                        PlayRecord* out);
 

@@ -188,10 +188,18 @@ TEST_F(PlayCheckTest, PlayRequestIsBoundToItsLengthAndItsSender) {
   std::vector<uint8_t> bytes = PlayRequestBytes(kFirstUserId, 0, type, mask, value, pair);
   ASSERT_EQ(bytes.size(), 72u);
 
-  bytes[24] = 1;  // a finish rank the sender made up
+  // Result and reserved words the sender made up travel no further.
+  for (size_t at : {16, 20, 24, 28, 32, 36, 40, 44}) bytes[at] = 7;
   PlayRecord out{};
   ASSERT_TRUE(AcceptPlayRequest(rules_, 0, bytes.data(), 72, &out));
+  EXPECT_EQ(out.reserved16, 0);
+  EXPECT_EQ(out.nextChair, 0);
   EXPECT_EQ(out.finishRank, 0);
+  EXPECT_EQ(out.reserved28, 0);
+  EXPECT_EQ(out.gameDecided, 0);
+  EXPECT_EQ(out.lastTrickPoints, 0);
+  EXPECT_EQ(out.reserved40[0], 0);
+  EXPECT_EQ(out.reserved40[1], 0);
   EXPECT_EQ(out.combination.cards[1], pair[1]);
   EXPECT_EQ(out.combination.cards[2], NO_CARD);
   EXPECT_EQ(out.combination.count, 2);
@@ -206,6 +214,10 @@ TEST_F(PlayCheckTest, PlayRequestIsBoundToItsLengthAndItsSender) {
   padded.resize(320, 0xFF);
   std::vector<uint8_t> count64 = bytes;
   count64[60] = 64;
+  std::vector<uint8_t> otherRoom = bytes;
+  otherRoom[4] = 3;
+  std::vector<uint8_t> otherTable = bytes;
+  otherTable[8] = 3;
   const Case cases[] = {
       {"a byte short", 0, 71, bytes},
       {"a card slot more than the count", 0, 76, padded},
@@ -215,6 +227,8 @@ TEST_F(PlayCheckTest, PlayRequestIsBoundToItsLengthAndItsSender) {
       {"another user's id", 0, 72, PlayRequestBytes(kFirstUserId + 1, 0, type, mask, value, pair)},
       {"a session without a player", 5, 72, bytes},
       {"a count of 64 with two cards", 0, 72, count64},
+      {"for another room", 0, 72, otherRoom},
+      {"for another table", 0, 72, otherTable},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(AcceptPlayRequest(rules_, c.sender, c.bytes.data(), c.size, &out)) << c.what;
@@ -226,8 +240,11 @@ TEST_F(PlayCheckTest, PassRequestIsTheWholeRecordFromItsSender) {
   PassRecord pass = MakePass(0);
   pass.trickWinner = 2;  // words the referee writes only when a trick closes
   pass.winnerPoints = 100;
+  pass.reserved32[0] = pass.reserved44[2] = 7;
   PassRecord out{};
   EXPECT_TRUE(AcceptPassRequest(rules_, 0, &pass, sizeof pass, &out));
+  EXPECT_EQ(out.reserved32[0], 0);
+  EXPECT_EQ(out.reserved44[2], 0);
   rules_.AfterPass(&out);
   EXPECT_EQ(out.trickClosed, 0);
   EXPECT_EQ(out.trickWinner, 0);
@@ -236,8 +253,16 @@ TEST_F(PlayCheckTest, PassRequestIsTheWholeRecordFromItsSender) {
   rules_.currentChair_ = 0;
   EXPECT_FALSE(AcceptPassRequest(rules_, 0, &pass, sizeof pass - 1, &out));
   EXPECT_FALSE(AcceptPassRequest(rules_, 1, &pass, sizeof pass, &out));
-  pass.userId = kFirstUserId + 3;
-  EXPECT_FALSE(AcceptPassRequest(rules_, 0, &pass, sizeof pass, &out));
+  PassRecord forged = pass;
+  forged.userId = kFirstUserId + 3;
+  EXPECT_FALSE(AcceptPassRequest(rules_, 0, &forged, sizeof forged, &out));
+  forged = pass;
+  forged.roomId = 3;
+  EXPECT_FALSE(AcceptPassRequest(rules_, 0, &forged, sizeof forged, &out));
+  forged = pass;
+  forged.tableNumber = 3;
+  EXPECT_FALSE(AcceptPassRequest(rules_, 0, &forged, sizeof forged, &out));
+  EXPECT_TRUE(AcceptPassRequest(rules_, 0, &pass, sizeof pass, &out));
 }
 
 // ---- Turn flow ----

@@ -138,7 +138,9 @@ class RefereeFixture : public ::testing::Test {
   PassRecord MakePass(int32_t chair) {
     PassRecord pass{};
     pass.userId = kFirstUserId + static_cast<uint32_t>(chair);
+    pass.roomId = rules_.GetRoomId();
     pass.chair = chair;
+    pass.tableNumber = rules_.GetTableNumber();
     return pass;
   }
 
