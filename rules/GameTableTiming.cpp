@@ -217,7 +217,8 @@ int32_t CGameTable::StartGame(int32_t* failChair, const GameStartParams& params)
   }
 
   // 2. The round and its base score.
-  ++roundNumber_;
+  // A match record may continue any round; the count stops at the largest.
+  if (roundNumber_ < INT32_MAX) ++roundNumber_;
   gameStartTime_ = plat::GetTickCount();
   baseScore_ = ComputeBaseScore(params.requestedBaseScore);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -291,6 +292,20 @@ TEST_F(TimingTest, AFailedStartKeepsWhatItsEarlierStepsDid) {
   EXPECT_EQ(table_->GetStartParams().minScore, 200);
   EXPECT_EQ(table_->GetStatus(), 0u);
   EXPECT_STREQ(table_->GetGameId(), "");
+}
+
+// The round a match record continues comes from the server: the count stops
+// at the largest round instead of wrapping.
+TEST_F(TimingTest, RoundNumberStopsAtTheLargestRound) {
+  SeatPlayers(4);
+  MatchTableRecord record{};
+  record.continueRound = INT32_MAX;
+  table_->ApplySettings(&record);
+  GameStartParams params = OpenParams();
+  params.maxTableGames = INT32_MAX;
+  int32_t chair = -1;
+  EXPECT_EQ(table_->StartGame(&chair, params), 1);
+  EXPECT_EQ(table_->GetRoundNumber(), INT32_MAX);
 }
 
 TEST_F(TimingTest, StakeOnlyInASilverGameWithoutTheNoStakeOption) {
