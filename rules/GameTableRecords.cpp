@@ -7,6 +7,7 @@
 #include "platform/base/Clock.h"
 #include "platform/text/Gbk.h"
 #include "rules/GameTable.h"
+#include "rules/GameTableMath.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ namespace {
 // on a character boundary.
 void CopyTitle(char* dst, size_t dstSize, const char* src, size_t srcSize) {
   plat::CopyGbk(dst, dstSize, std::string_view(src, strnlen(src, srcSize)));
+}
+
+// Rows come from the server: a count that would overflow stops at the limit.
+void AddMinutes(TablePlayer& player, int32_t minutes) {
+  player.minutesPlayed = ClampToInt32(static_cast<int64_t>(player.minutesPlayed) + minutes);
 }
 
 template <size_t N>
@@ -177,13 +183,13 @@ int32_t CGameTable::IsReportableChange(GameResultRecord* result, int32_t /*size*
 void CGameTable::AddPlayTimes(const ResultRow* rows) {
   if (!rows) return;
   for (int32_t i = 0; i < chairCount_; ++i) {
-    if (players_[i]) players_[i]->minutesPlayed += rows[i].minutesPlayed;
+    if (players_[i]) AddMinutes(*players_[i], rows[i].minutesPlayed);
   }
 }
 
 void CGameTable::AddPlayTime(const ResultRow* row) {
   if (!row || !IsChairInRange(row->chair) || !players_[row->chair]) return;
-  players_[row->chair]->minutesPlayed += row->minutesPlayed;
+  AddMinutes(*players_[row->chair], row->minutesPlayed);
 }
 
 int32_t CGameTable::MergeResultReport(const void* block, int32_t blockSize, const LevelTitleMap* titles) {

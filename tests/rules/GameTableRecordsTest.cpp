@@ -2,6 +2,7 @@
 // and the generated players with their GBK names.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +48,24 @@ TEST_F(RecordsTest, TableSummaryGoldenBytes) {
   std::vector<uint8_t> tooSmall(40, 0xAA);
   EXPECT_EQ(table_->FillTableSummary(tooSmall.data(), 40, 0, 0), 0);
   EXPECT_TRUE(std::all_of(tooSmall.begin(), tooSmall.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// Rows of a result report come from the server: the minutes they add stop
+// at the largest count.
+TEST_F(RecordsTest, PlayTimesFromRowsAddUpWithoutOverflow) {
+  SeatPlayers(4);
+  table_->GetPlayer(1)->minutesPlayed = INT32_MAX - 5;
+  ResultRow rows[4] = {};
+  rows[0].minutesPlayed = 7;
+  rows[1].minutesPlayed = 10;
+  table_->AddPlayTimes(rows);
+  EXPECT_EQ(table_->GetPlayer(0)->minutesPlayed, 7);
+  EXPECT_EQ(table_->GetPlayer(1)->minutesPlayed, INT32_MAX);
+  ResultRow row{};
+  row.chair = 1;
+  row.minutesPlayed = 1;
+  table_->AddPlayTime(&row);
+  EXPECT_EQ(table_->GetPlayer(1)->minutesPlayed, INT32_MAX);
 }
 
 GameResultRecord SampleResult() {
