@@ -75,13 +75,9 @@ bool CMainGameRules::FindSingle(const int32_t* ids, int32_t n, CardCombination& 
   return Found(comb, result, HT_SINGLE, HT_SINGLE, static_cast<uint32_t>(Order(best)), 1);
 }
 
+// The base's collector already climbs through this game's pair finder.
 bool CMainGameRules::CollectPairsEx(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list) {
-  if (c != 2) return false;
-  int32_t counts[FACE_COUNT_SLOTS], wild;
-  CountSelection(ids, n, counts, &wild);
-  return AppendReading(list, Climb::kClimb, [&](CardCombination& comb) {
-    return FindPair(ids, n, counts, FACE_COUNT_SLOTS, wild, comb);
-  });
+  return CollectPairs(ids, n, c, list);
 }
 
 bool CMainGameRules::FindPair(const int32_t* ids, int32_t n, const int32_t* counts, int32_t, int32_t wild,
