@@ -26,8 +26,11 @@ namespace {
 
 using ProcPtr = std::shared_ptr<const WindowProc>;
 
-// A SendMessage from another thread, waiting in the owner's queue.
+// A SendMessage from another thread, waiting in the owner's queue. The
+// constructor lets make_shared build it on compilers without parenthesised
+// aggregate initialisation.
 struct SentCall {
+  SentCall(HWND w, UINT m, WPARAM wp, LPARAM lp) : wnd(w), msg(m), wParam(wp), lParam(lp) {}
   HWND wnd;
   UINT msg;
   WPARAM wParam;
