@@ -145,6 +145,10 @@ int CMessageCodec::EncodeCipherStage(CByteStream& stream) const {
 int CMessageCodec::DecodeCipherStage(CByteStream& stream) const {
   StagePrefix prefix;
   if (!ReadStagePrefix(stream, prefix)) return 0;
+  // A stage that is off is taken as it stands even while a key of ours is
+  // set: decoding follows the sender's stage flags, and the server does send
+  // such messages. Refusing them would break the protocol, so this is
+  // deliberate; a cipher stage, on the other hand, needs our key (below).
   if (prefix.header.flags == 0) {
     stream.Consume(kCodecStagePrefix);
     return 1;

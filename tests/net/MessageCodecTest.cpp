@@ -204,6 +204,8 @@ TEST_P(CodecRoundTrip, MessagesComeBackWhole) {
   }
 }
 
+// The receiver always holds the key and AES as its default, so the rows with
+// the sender's cipher stage off show that such messages are still taken.
 INSTANTIATE_TEST_SUITE_P(Stages, CodecRoundTrip,
                          ::testing::Values(RoundTrip{0, 0, 0}, RoundTrip{CODEC_CIPHER_AES, 0, 0},
                                            RoundTrip{0, CODEC_COMPRESS_ZLIB, CODEC_COMPRESS_ZLIB},
