@@ -138,13 +138,9 @@ bool CMainGameRules::CollectPairStraightsEx(const int32_t* ids, int32_t n, int32
   });
 }
 
+// The base's collector reads the selection through this game's bomb finder.
 bool CMainGameRules::CollectBombsEx(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list) {
-  if (c < kMinBomb) return false;
-  int32_t counts[FACE_COUNT_SLOTS], wild;
-  CountSelection(ids, n, counts, &wild);
-  return AppendReading(list, Climb::kOnce, [&](CardCombination& comb) {
-    return FindBomb(ids, n, counts, FACE_COUNT_SLOTS, wild, comb, c);
-  });
+  return CollectBombs(ids, n, c, list);
 }
 
 bool CMainGameRules::FindBomb(const int32_t* ids, int32_t n, const int32_t* counts, int32_t, int32_t wild,
