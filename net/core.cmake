@@ -6,6 +6,7 @@ kvlm_add_library(net_core
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/KrxLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NetUtils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Crc32Worker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ByteStream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AesCipher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CipherStage.cpp
@@ -19,5 +20,5 @@ kvlm_add_library(net_core
     ${CMAKE_CURRENT_LIST_DIR}/MessageReassembler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResponseReassembler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PacketReceiver.cpp
-  LIBS plat_base plat_fs ZLIB::ZLIB OpenSSL::Crypto)
+  LIBS plat_base plat_fs plat_msg ZLIB::ZLIB OpenSSL::Crypto)
 list(APPEND KVLM_PARTS net_core)
