@@ -196,6 +196,26 @@ TEST(PostedRecords, AreFreedWhenTheReceivingThreadEndsWithoutRetrievingThem) {
   EXPECT_EQ(freed.load(), 2);
 }
 
+TEST(Windows, KnowTheirParentAndAreSeenFromOtherThreadsUntilDestroyed) {
+  RegisterClass("Parent Test Class", nullptr);
+  HWND parent = CreateWindowWithProc(DefWindowProc);
+  HWND child = CreateWindowEx("Parent Test Class", parent);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent);
+  EXPECT_EQ(GetParent(parent), nullptr);
+  std::thread([&] {
+    EXPECT_TRUE(IsWindow(child));
+    EXPECT_EQ(GetParent(child), parent);
+    EXPECT_FALSE(DestroyWindow(child)) << "only the owning thread destroys it";
+  }).join();
+  ASSERT_TRUE(DestroyWindow(child));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(GetParent(child), nullptr);
+  EXPECT_FALSE(IsWindow(nullptr));
+  DestroyWindow(parent);
+  UnregisterClass("Parent Test Class");
+}
+
 TEST(PostedRecords, AreFreedWhenTheTargetWindowIsDestroyedFirst) {
   std::atomic<int> freed{0};
   HWND wnd = CreateWindowWithProc(DefWindowProc);
