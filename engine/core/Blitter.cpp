@@ -104,22 +104,38 @@ int32_t BlitRadius(int32_t width, int32_t height) {
   return static_cast<int32_t>(half);
 }
 
+namespace {
+
+// Geometry is worked out in 64 bits: a far-off centre, a caller's radius or a
+// moved clip rectangle must not wrap around into the surface.
+int32_t Saturate(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 plat::RECT GetBlitBounds(BlitParams& params) {
   if (params.angle != 0) {
     if (params.radius <= 0) params.radius = BlitRadius(params.targetWidth, params.targetHeight);
-    return {params.centreX - params.radius, params.centreY - params.radius, params.centreX + params.radius,
-            params.centreY + params.radius};
+    return {
+        Saturate(int64_t{params.centreX} - params.radius), Saturate(int64_t{params.centreY} - params.radius),
+        Saturate(int64_t{params.centreX} + params.radius), Saturate(int64_t{params.centreY} + params.radius)};
   }
-  int left = params.centreX - (params.targetWidth + 1) / 2;
-  int top = params.centreY - (params.targetHeight + 1) / 2;
-  return {left, top, left + params.targetWidth, top + params.targetHeight};
+  const int64_t left = params.centreX - (int64_t{params.targetWidth} + 1) / 2;
+  const int64_t top = params.centreY - (int64_t{params.targetHeight} + 1) / 2;
+  return {Saturate(left), Saturate(top), Saturate(left + params.targetWidth),
+          Saturate(top + params.targetHeight)};
 }
 
 plat::RECT ClipBlitRect(const SurfaceInfo& surface, const BlitParams& params) {
-  plat::RECT clip{params.clipLeft, params.clipTop, params.clipRight, params.clipBottom};
-  plat::OffsetRect(&clip, params.positionX - params.centreX, params.positionY - params.centreY);
-  plat::IntersectRect(&clip, clip, {0, 0, surface.surfaceWidth, surface.surfaceHeight});
-  return clip;
+  const int64_t dx = int64_t{params.positionX} - params.centreX;
+  const int64_t dy = int64_t{params.positionY} - params.centreY;
+  // Saturated edges lie outside the surface either way, so the cut is exact.
+  const plat::RECT clip{Saturate(params.clipLeft + dx), Saturate(params.clipTop + dy),
+                        Saturate(params.clipRight + dx), Saturate(params.clipBottom + dy)};
+  plat::RECT cut;
+  plat::IntersectRect(&cut, clip, {0, 0, surface.surfaceWidth, surface.surfaceHeight});
+  return cut;
 }
 
 namespace {
@@ -182,6 +198,18 @@ void ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool sm
   source.height = targetHeight;
 }
 
+// Whether the draw's destination box meets the clip rectangle: the 2r x 2r
+// square for the routines that map through the rotation, else the target
+// rectangle from its top-left. A draw that misses it is not prepared at all.
+bool MeetsClip(const plat::RECT& clip, BlitRoutine routine, int64_t left, int64_t top, int64_t squareLeft,
+               int64_t squareTop, int targetWidth, int targetHeight) {
+  const bool square = UsesRotationMapping(routine);
+  const int64_t side = 2 * int64_t{BlitRadius(targetWidth, targetHeight)};
+  const int64_t x0 = square ? squareLeft : left, y0 = square ? squareTop : top;
+  const int64_t x1 = x0 + (square ? side : targetWidth), y1 = y0 + (square ? side : targetHeight);
+  return x0 < clip.right && x1 > clip.left && y0 < clip.bottom && y1 > clip.top;
+}
+
 }  // namespace
 
 void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
@@ -196,7 +224,8 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
   }
   const int targetWidth = params.targetWidth;
   const int targetHeight = params.targetHeight;
-  if (targetWidth <= 0 || targetHeight <= 0) return;
+  if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > kMaxTargetSize || targetHeight > kMaxTargetSize)
+    return;
 
   const BlitRoutine routine = SelectBlitRoutine(image, params.drawFlags, params.angle, alpha);
   if (routine == BlitRoutine::kNone) return;
@@ -208,15 +237,15 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
   job.destPitch = surface.surfaceWidth;
   job.clip = (params.drawFlags & OBJF_CLIP) ? ClipBlitRect(surface, params)
                                             : plat::RECT{0, 0, surface.surfaceWidth, surface.surfaceHeight};
-  if (params.angle == 0) {
-    job.left = params.centreX - (targetWidth + 1) / 2;
-    job.top = params.centreY - (targetHeight + 1) / 2;
-  } else {
-    job.left = params.centreX - params.radius;
-    job.top = params.centreY - params.radius;
-  }
-  job.squareLeft = params.centreX - params.radius;
-  job.squareTop = params.centreY - params.radius;
+  const int64_t squareLeft = int64_t{params.centreX} - params.radius;
+  const int64_t squareTop = int64_t{params.centreY} - params.radius;
+  const int64_t left = params.angle == 0 ? params.centreX - (int64_t{targetWidth} + 1) / 2 : squareLeft;
+  const int64_t top = params.angle == 0 ? params.centreY - (int64_t{targetHeight} + 1) / 2 : squareTop;
+  if (!MeetsClip(job.clip, routine, left, top, squareLeft, squareTop, targetWidth, targetHeight)) return;
+  job.left = Saturate(left);
+  job.top = Saturate(top);
+  job.squareLeft = Saturate(squareLeft);
+  job.squareTop = Saturate(squareTop);
   job.angle = params.angle;
   job.alpha = alpha;
   job.tint = tint;

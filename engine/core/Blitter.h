@@ -43,6 +43,11 @@ struct BlitParams {
   int32_t clipBottom = 0;
 };
 
+// The largest target width or height drawn: the largest frame a descriptor
+// holds. A larger target draws nothing instead of asking for a scaled copy
+// that cannot be made.
+inline constexpr int32_t kMaxTargetSize = 65535;
+
 // Draws the source rectangle (in the whole pixel buffer: callers add frame x
 // frame height to sourceY) scaled to the target size. A global alpha of 0 or
 // less draws nothing, 1 or more draws at the image's own alpha; tint NO_TINT

@@ -237,6 +237,81 @@ TEST(BlitClipping, RotatedDrawHonoursTheClip) {
   }
 }
 
+// Centres, radii and clip rectangles near the ends of the 32-bit range must
+// not wrap around into the surface (the sanitizer build also checks the
+// arithmetic); targets above the largest frame size draw nothing.
+TEST(BlitClipping, FarOffGeometryDrawsNothingOrStaysExact) {
+  auto image = blittest::TrueColourImage(NumberedWords(4, 4), 4, 4, IMGF_ALPHA | IMGF_TRANSPARENT);
+  struct Case {
+    const char* what;
+    int cx, cy, px, py, radius;
+    double angle;
+    uint32_t flags;
+    plat::RECT clip;
+    int targetWidth;
+    bool drawsLikeAtTenTen;  // else nothing is drawn
+  };
+  const Case cases[] = {
+      {"centre at the lowest x", INT32_MIN, 10, INT32_MIN, 10, 0, 0, 0, {}, 0, false},
+      {"centre at the highest x", INT32_MAX, 10, INT32_MAX, 10, 0, 0, 0, {}, 0, false},
+      {"rotated at the lowest y", 10, INT32_MIN, 10, INT32_MIN, 0, 30, 0, {}, 0, false},
+      {"caller's radius at the top of the range", -10, 10, -10, 10, INT32_MAX, 30, 0, {}, 0, false},
+      {"inverted at the lowest x", INT32_MIN, 10, INT32_MIN, 10, 0, 0, OBJF_INVERT, {}, 0, false},
+      {"clip over the whole range",
+       10,
+       10,
+       10,
+       10,
+       0,
+       0,
+       OBJF_CLIP,
+       {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+       0,
+       true},
+      {"clip moved past the top of the range",
+       10,
+       10,
+       INT32_MAX,
+       10,
+       0,
+       0,
+       OBJF_CLIP,
+       {0, 0, INT32_MAX, 64},
+       0,
+       false},
+      {"clip moved below the range", 10, 10, INT32_MIN, 10, 0, 0, OBJF_CLIP, {INT32_MIN, 0, 0, 64}, 0, false},
+      {"target wider than any frame", 10, 10, 10, 10, 0, 0, 0, {}, 70000, false},
+  };
+  Surface reference(32, 32, 0x01010101);
+  Blit(reference, image.info, {.centreX = 10, .centreY = 10});
+  for (const Case& c : cases) {
+    Surface surface(32, 32, 0x01010101);
+    BlitParams params;
+    params.angle = c.angle;
+    params.centreX = c.cx;
+    params.centreY = c.cy;
+    params.positionX = c.px;
+    params.positionY = c.py;
+    params.radius = c.radius;
+    params.targetWidth = c.targetWidth ? c.targetWidth : 4;
+    params.targetHeight = 4;
+    params.drawFlags = c.flags;
+    params.clipLeft = c.clip.left;
+    params.clipTop = c.clip.top;
+    params.clipRight = c.clip.right;
+    params.clipBottom = c.clip.bottom;
+    SurfaceInfo info = surface.Info();
+    BlitImage(info, params, image.info, 0, 0, 4, 4, 1, NO_TINT);
+    const Surface untouched(32, 32, 0x01010101);
+    EXPECT_EQ(surface.pixels, c.drawsLikeAtTenTen ? reference.pixels : untouched.pixels) << c.what;
+    (void)GetBlitBounds(params);
+  }
+  BlitParams far;
+  far.centreX = INT32_MAX;
+  far.targetWidth = far.targetHeight = 10;
+  EXPECT_EQ(GetBlitBounds(far), (plat::RECT{INT32_MAX - 5, -5, INT32_MAX, 5})) << "right edge saturates";
+}
+
 TEST(BlitClamping, EmptyOrOutsideSourcesDrawNothing) {
   auto image = blittest::TrueColourImage(NumberedWords(4, 4), 4, 4, IMGF_ALPHA);
   struct Case {
