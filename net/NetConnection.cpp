@@ -137,8 +137,10 @@ void CNetConnection::CloseLocked() {
   stopEvent_.Set();
   MarkPeersClosing();
   if (socketThread_.joinable()) {
-    if (!plat::PostMessage(socketWnd_.load(), plat::WM_QUIT, 0, 0))
-      plat::PostThreadMessage(socketThreadId_.load(), plat::WM_QUIT, 0, 0);
+    // Straight to the socket thread's queue: a post to a window that is not
+    // (or no longer) there would go to the caller's own queue and end its
+    // message loop instead. A thread that never got its window has ended.
+    plat::PostThreadMessage(socketThreadId_.load(), plat::WM_QUIT, 0, 0);
     socketThread_.join();
   }
   {
@@ -176,7 +178,6 @@ void CNetConnection::Run() {
     readyEvent_.Set();
     return;
   }
-  socketWnd_ = wnd;
   readyEvent_.Set();
   plat::MSG msg;
   while (plat::GetMessage(&msg)) {
@@ -186,7 +187,6 @@ void CNetConnection::Run() {
       plat::DispatchMessage(&msg);
   }
   plat::WSAAsyncSelect(sock, wnd, 0, 0);
-  socketWnd_ = nullptr;
   plat::DestroyWindow(wnd);
 }
 

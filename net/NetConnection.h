@@ -153,7 +153,6 @@ class CNetConnection {
   std::mutex lifecycleLock_;  // Open and Close
   std::thread socketThread_;
   std::atomic<plat::DWORD> socketThreadId_{0};
-  std::atomic<plat::HWND> socketWnd_{nullptr};
   std::atomic<bool> threadFailed_{false};
   plat::Event stopEvent_{true, false};
   plat::Event writableEvent_{false, false};

@@ -310,6 +310,26 @@ TEST(ConnectionOpening, FailsWithinItsTimeOutAndLeavesTheConnectionClosed) {
   }
 }
 
+// A socket thread that cannot set up its window ends at once.
+class WindowlessConnection : public CNetConnection {
+ public:
+  using CNetConnection::CNetConnection;
+
+ protected:
+  plat::HWND CreateSocketWindow() override { return nullptr; }
+};
+
+TEST_F(Connection, ASocketThreadThatCannotStartFailsTheOpeningAndLeavesTheCallersQueueAlone) {
+  WindowlessConnection connection(kKey.data(), 128, CODEC_CIPHER_AES, 0, 1, 4000);
+  EXPECT_EQ(connection.Connect("127.0.0.1", server_.port(), 5, nullptr, plat::GetCurrentThreadId(),
+                               HANDSHAKE_GREETING, kGreeting, sizeof kGreeting, 10000),
+            0);
+  EXPECT_EQ(connection.GetSocket(), -1);
+  EXPECT_EQ(connection.GetConnectionId(), 0);
+  plat::MSG msg;
+  EXPECT_FALSE(plat::PeekMessage(&msg, plat::PM_REMOVE)) << "the stop of the socket thread went astray";
+}
+
 TEST_F(Connection, EachOpeningHasItsOwnIdAndCountsMessagesFromOne) {
   std::vector<int> ids;
   for (int round = 1; round <= 2; ++round) {
