@@ -46,10 +46,6 @@ const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, in
   return out;
 }
 
-// Calls rowOp(dest, source bytes, count) for each row of the unrotated draw,
-// clipped: drawn width min(left + w, clipRight) - max(left, clipLeft), the
-// source start moved by what was cut at the left and top.
-
 namespace {
 
 // ---- SSE2 helpers ----------------------------------------------------------
@@ -188,7 +184,15 @@ __attribute__((target("avx2"))) void BlendAlphaGatherRowAvx2(uint32_t* dest, con
   BlendAlphaRowScalar(dest + i, tail, count - i, fade);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Read once at start-up. The processor model is filled in by a constructor of
+// the compiler's run-time library, which need not have run before this
+// initializer does, so it is asked for first.
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kHasAvx2 = ProcessorHasAvx2();
 
 }  // namespace
 
