@@ -273,7 +273,7 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
 
 uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY, int sourceWidth,
                       int sourceHeight, int newWidth, int newHeight) {
-  if (!pixels || newWidth <= 0 || newHeight <= 0 || pitch <= 0) return nullptr;
+  if (!pixels || newWidth <= 0 || newHeight <= 0 || pitch <= 0 || rows <= 0) return nullptr;
   sourceX = std::max(sourceX, 0);
   sourceY = std::max(sourceY, 0);
   sourceWidth = std::min(sourceWidth, pitch - sourceX);

@@ -115,6 +115,7 @@ TEST(BlitScaling, ScaleImage32) {
   EXPECT_EQ((std::vector<uint32_t>{out[0], out[1], out[2]}), (std::vector<uint32_t>{2, 3, 3}));
   EXPECT_EQ(ScaleImage32(bytes, 3, 2, 0, 0, 3, 2, 0, 5), nullptr);
   EXPECT_EQ(ScaleImage32(bytes, 3, 2, 5, 0, 3, 2, 4, 4), nullptr) << "rectangle outside the buffer";
+  EXPECT_EQ(ScaleImage32(bytes, 3, INT32_MIN, 0, 5, 3, 2, 4, 4), nullptr) << "no rows";
 }
 
 TEST(BlitRotation, NinetyDegreesIsExact) {
