@@ -189,7 +189,7 @@ void GameCore::Tick() {
   std::lock_guard guard(lock_);
   if (ticking_) return;
   std::vector<Fault> faults;
-  {
+  try {
     TickScope scope(*this);
     uint32_t now = GetTime();
     // Modules loaded during the walk take their first turn in the next tick;
@@ -200,7 +200,16 @@ void GameCore::Tick() {
       if (IsLoaded(module)) TakeTurn(*module, now, faults);
     HandleKernelMessages();
     DropUndeliverable();
+  } catch (...) {
+    // A guarded module disabled earlier in this walk is still reported when
+    // an unguarded one's exception ends the tick.
+    ReportFaults(faults);
+    throw;
   }
+  ReportFaults(faults);
+}
+
+void GameCore::ReportFaults(const std::vector<Fault>& faults) {
   for (const Fault& fault : faults) ReportFault(fault);
 }
 

@@ -105,6 +105,7 @@ class GameCore {
   void HandleKernelMessages();
   void DropUndeliverable();
   void ReportFault(const Fault& fault);
+  void ReportFaults(const std::vector<Fault>& faults);
 
   uint64_t startMs_;
   uint64_t lastMs_ = 0;

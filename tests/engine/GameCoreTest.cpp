@@ -354,6 +354,15 @@ TEST_F(GameCoreTest, AnUnguardedModulesExceptionLeavesTheTickAndTheKernelRecover
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(GameCoreTest, AGuardedFaultIsReportedWhenAnUnguardedModuleEndsTheTick) {
+  Load(1001, "Guarded", true, true)->throwOnUpdate = true;
+  Load(1002, "Unguarded")->throwOnUpdate = true;
+  EXPECT_THROW(TickAfter(11), std::runtime_error);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "模块:<Guarded>因故障关闭!");
+  EXPECT_FALSE(core_->GetModule(1001)->IsEnabled());
+}
+
 TEST_F(GameCoreTest, SendMessageResults) {
   TestModule* module = Load(1002, "M");
   module->onMessage = [](int32_t code, intptr_t) { return code == 1 ? VANTREL_RETURN_OK : 1; };
