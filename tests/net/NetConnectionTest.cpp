@@ -457,6 +457,24 @@ TEST_F(StalledReader, ASendLeftHalfWayBreaksTheConnectionWithOneError) {
   EXPECT_FALSE(NextEvent(300).has_value());
 }
 
+TEST_F(StalledReader, CloseFromAnotherThreadEndsABlockedSendAtOnce) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(server_.WaitForConnections(1, 5000));
+  server_.StallReading(true);
+  std::vector<uint8_t> data(8 << 20, 0x44);
+  auto sending = std::async(std::launch::async, [&] { return Request(kAnyRequest, 20000, data); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(sending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  auto t0 = Clock::now();
+  connection_.Close();
+  EXPECT_LT(Since(t0).count(), 900) << "the send waited for its writable event";
+  Outcome out = sending.get();
+  EXPECT_EQ(out.result, 0);
+  EXPECT_EQ(out.timedOut, 0);
+  EXPECT_EQ(connection_.GetSocket(), -1);
+  server_.StallReading(false);
+}
+
 }  // namespace
 
 namespace {
