@@ -1,5 +1,6 @@
 #include "engine/objects/ImageView.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -132,6 +133,12 @@ void ExtractImageFrame(ImageInfo& out, const ImageInfo& source, int32_t frame) {
   const size_t w = source.width, h = source.height;
   const size_t perRow = source.framesPerRow > 1 ? size_t(source.framesPerRow) : 1;
   const size_t f = size_t(ReduceFrameIndex(frame, source.frameCount));
+  // A cell too large for a descriptor's 32-bit byte count gives an empty one
+  // rather than a buffer shorter than the rows copied into it.
+  if (w * h * 4 > UINT32_MAX) {
+    FreeImageInfo(out);
+    return;
+  }
   cell.width = source.width;
   cell.height = source.height;
   cell.byteSize = uint32_t(w * h * 4);

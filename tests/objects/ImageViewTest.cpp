@@ -210,4 +210,23 @@ TEST(ImageViewTest, ExtractImageFrameCopiesOneGridCell) {
   FreeImageInfo(grid);
 }
 
+TEST(ImageViewTest, ACellBeyondThe32BitByteCountGivesAnEmptyDescriptor) {
+  // 65535 x 16385 pixels of 4 bytes pass 2^32 bytes; the source claims far
+  // fewer bytes than that, as a damaged descriptor may.
+  ImageInfo strip;
+  strip.width = 65535;
+  strip.height = 16385;
+  strip.frameCount = 1;
+  strip.byteSize = 1 << 20;
+  strip.pixels = new uint8_t[strip.byteSize]();
+  ImageInfo cell;
+  cell.byteSize = 4;
+  cell.pixels = new uint8_t[4]();
+  ExtractImageFrame(cell, strip, 0);
+  EXPECT_EQ(cell.pixels, nullptr);
+  EXPECT_EQ(cell.byteSize, 0u);
+  EXPECT_EQ(cell.width, 0);
+  FreeImageInfo(strip);
+}
+
 }  // namespace
