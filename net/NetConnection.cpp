@@ -261,9 +261,13 @@ int CNetConnection::CutFrames(NetPeer& peer) {
 }
 
 size_t CNetConnection::DrainSocket(std::vector<PeerPtr>& touched) {
+  // One notification reads at most this much before its frames are cut, so a
+  // peer that never stops sending cannot grow the receive buffer without
+  // bound; data still waiting brings FD_READ again.
+  constexpr size_t kMaxDrainBytes = 1 << 20;
   std::vector<uint8_t> buffer(GetReadSize());
   size_t total = 0;
-  for (;;) {
+  while (total < kMaxDrainBytes) {
     int error = 0;
     long n = RecvBytes(buffer.data(), buffer.size(), &error);
     if (n <= 0) break;

@@ -260,6 +260,24 @@ TEST_F(Connection, NotificationsReachTheOwnerInOrder) {
   EXPECT_EQ(last->message->header.code, 300004);
 }
 
+// More than one read's worth arrives in one burst: the reads stop at their
+// bound and the rest comes with the next notification, with nothing lost.
+TEST_F(Connection, ABurstLargerThanOneReadArrivesWhole) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(server_.WaitForConnections(1, 5000));
+  constexpr int kCount = 6;
+  std::vector<uint8_t> data(800 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  for (int i = 0; i < kCount; ++i) server_.PushNotification(330000 + i, data);
+  for (int i = 0; i < kCount; ++i) {
+    auto event = NextEvent(10000);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->message->header.code, 330000 + i);
+    ASSERT_EQ(event->message->length, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(std::vector<uint8_t>(event->message->data, event->message->data + data.size()), data);
+  }
+}
+
 TEST_F(Connection, PeerCloseAndResetGiveTheirEvents) {
   struct Case {
     const char* name;
