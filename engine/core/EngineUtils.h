@@ -63,10 +63,11 @@ std::string GetFileTitle(std::string_view path);
 // The file title followed by the lower-cased extension.
 std::string GetFileNameLowerExt(std::string_view path);
 
-// 1 when every folder of `path` exists afterwards (or the path has a single
-// part), else 0. Doubled separators count as one and a trailing one adds no
-// part. With `create` missing folders are made one by one; the first that
-// cannot be made shows "Build   Directory<folder>   Fail!" and gives 0.
+// 1 when every folder of `path` exists afterwards, else 0. Relative paths
+// are the program folder's, so their first part is a folder like any other;
+// the root of an absolute path is never tested ("/" alone gives 1). Doubled
+// separators count as one and a trailing one adds no part. With `create` missing folders are made one by one;
+// the first that cannot be made shows "Build   Directory<folder>   Fail!" and gives 0.
 int CreateDirectoryTree(std::string_view path, bool create);
 
 // ---- Texts and values -----------------------------------------------------

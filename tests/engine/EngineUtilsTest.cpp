@@ -219,9 +219,14 @@ TEST_F(CreateDirectoryTreeTest, DoubledAndTrailingSeparators) {
     std::vector<std::string> missingAfter;
   };
   const Case cases[] = {
-      {"a\\\\b\\c\\", false, 0, {}, {"a"}},      {"a\\\\b\\c\\", true, 1, {"a", "a/b", "a/b/c"}, {}},
-      {"a\\b\\c", false, 1, {"a/b/c"}, {}},      {home_ + "d//e/", true, 1, {"d", "d/e"}, {}},
+      {"a\\\\b\\c\\", false, 0, {}, {"a"}},
+      {"a\\\\b\\c\\", true, 1, {"a", "a/b", "a/b/c"}, {}},
+      {"a\\b\\c", false, 1, {"a/b/c"}, {}},
+      {home_ + "d//e/", true, 1, {"d", "d/e"}, {}},
       {"a\\b\\x\\\\y", false, 0, {}, {"a/b/x"}},
+      // A relative path of one part is a folder of the program folder.
+      {"one", false, 0, {}, {"one"}},
+      {"one\\", true, 1, {"one"}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CreateDirectoryTree(c.path, c.create), c.result) << c.path;
