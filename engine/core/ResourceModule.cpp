@@ -73,6 +73,8 @@ int32_t ResourceModule::OnMessage(int32_t code, intptr_t param, intptr_t /*sende
 }
 
 ResourceKey ResourceModule::AddFile(const char* path, const char* name) {
+  // A folder opens for reading here but holds no bytes to serve.
+  if (plat::GetPathKind(path) != plat::PathKind::File) return {};
   std::FILE* file = plat::OpenFile(path, "rb");
   if (!file) return {};
   openFiles_.push_back(file);

@@ -117,6 +117,15 @@ TEST_F(ResourceModuleTest, ASecondFileOfTheSameNameReplacesTheFirstAndClosesIt) 
   EXPECT_EQ(module_.GetOpenFileCount(), 0u);
 }
 
+TEST_F(ResourceModuleTest, AFolderIsNoLooseFile) {
+  std::filesystem::create_directories(home_ + "skin.png");
+  EXPECT_EQ(module_.AddFile("skin.png"), ResourceKey{});
+  EXPECT_EQ(module_.GetEntryCount(), 0u);
+  EXPECT_EQ(module_.GetOpenFileCount(), 0u);
+  EXPECT_EQ(module_.OnMessage(EM_ADD_FILE, reinterpret_cast<intptr_t>("skin.png"), 0), 0);
+  EXPECT_FALSE(module_.Exists(Key("skin.imge")));
+}
+
 TEST_F(ResourceModuleTest, AGbkTitleComesFromAUtf8FileName) {
   PutFile(Utf8(u8"skin/牌正面50x68.png"), "card");
   PutFile("skin/sub/deep.png", "not listed");
