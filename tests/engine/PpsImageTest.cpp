@@ -170,18 +170,24 @@ void ExpectSameImage(const ImageInfo& a, const ImageInfo& b) {
   for (int i = 0; a.durations && i < a.frameCount; ++i) EXPECT_EQ(a.durations[i], b.durations[i]);
 }
 
+// A one-frame descriptor over bytes the test keeps.
+ImageInfo OneFrame(uint8_t* pixels, size_t bytes, int w, int h, uint32_t flags = 0) {
+  ImageInfo image;
+  image.width = static_cast<uint16_t>(w);
+  image.height = static_cast<uint16_t>(h);
+  image.frameCount = 1;
+  image.flags = flags;
+  image.pixels = pixels;
+  image.byteSize = static_cast<uint32_t>(bytes);
+  return image;
+}
+
 class PpsFile : public EngineTestHome {};
 
 TEST_F(PpsFile, HeaderGoldenForASmallImage) {
   uint8_t pixels[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
-  ImageInfo image;
-  image.width = 2;
-  image.height = 1;
-  image.frameCount = 1;
-  image.flags = IMGF_ALPHA;
+  ImageInfo image = OneFrame(pixels, 8, 2, 1, IMGF_ALPHA);
   image.colourKey = 0xff00ff;
-  image.pixels = pixels;
-  image.byteSize = 8;
   const Bytes expected{
       'p',  'p',  's',  0x01,              // magic, type
       0x08, 0x00, 0x00, 0x00,              // flags
@@ -204,12 +210,7 @@ TEST_F(PpsFile, HeaderGoldenForASmallImage) {
 TEST_F(PpsFile, RleFrameGolden) {
   // Two equal opaque pixels without an alpha channel: colour plane 08 BGR, no alpha plane.
   uint8_t pixels[8] = {1, 2, 3, 255, 1, 2, 3, 255};
-  ImageInfo image;
-  image.width = 2;
-  image.height = 1;
-  image.frameCount = 1;
-  image.pixels = pixels;
-  image.byteSize = 8;
+  const ImageInfo image = OneFrame(pixels, 8, 2, 1);
   Bytes file = EncodePps(image, nullptr, PPS_RLE);
   ASSERT_EQ(file.size(), 32u + 20 + 4);
   EXPECT_EQ(Bytes(file.begin() + 32, file.end()),
@@ -267,12 +268,7 @@ TEST_F(PpsFile, RoundTripsEveryTypeAndKind) {
 
 TEST_F(PpsFile, TrueColourWithoutAlphaDecodesOpaqueExceptRaw) {
   uint8_t pixels[8] = {1, 2, 3, 0x11, 4, 5, 6, 0x22};
-  ImageInfo image;
-  image.width = 2;
-  image.height = 1;
-  image.frameCount = 1;
-  image.pixels = pixels;
-  image.byteSize = 8;
+  const ImageInfo image = OneFrame(pixels, 8, 2, 1);
   for (int type : {PPS_RAW, PPS_RLE, PPS_RLE_ZLIB, PPS_ZLIB, PPS_SMALLEST}) {
     Bytes file = EncodePps(image, nullptr, type);
     OwnedImage decoded;
@@ -294,15 +290,9 @@ TEST_F(PpsFile, SmallestTypeTakesRleOnATieAndZlibWhenSmaller) {
     tie = true;
     std::vector<uint8_t> pixels(plane.begin(), plane.end());
     uint8_t palette[9] = {};
-    ImageInfo image;
-    image.width = static_cast<uint16_t>(n);
-    image.height = 1;
-    image.frameCount = 1;
-    image.flags = IMGF_PALETTE;
+    ImageInfo image = OneFrame(pixels.data(), n, static_cast<int>(n), 1, IMGF_PALETTE);
     image.paletteCount = 3;
     image.palette = palette;
-    image.pixels = pixels.data();
-    image.byteSize = static_cast<uint32_t>(n);
     Bytes file = EncodePps(image, nullptr, PPS_SMALLEST);
     EXPECT_EQ(file[32 + 9], PPS_FRAME_INDEXED | PPS_FRAME_RLE);
   }
@@ -311,15 +301,9 @@ TEST_F(PpsFile, SmallestTypeTakesRleOnATieAndZlibWhenSmaller) {
   std::vector<uint8_t> pattern(4096);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i % 7);
   uint8_t palette[21] = {};
-  ImageInfo image;
-  image.width = 64;
-  image.height = 64;
-  image.frameCount = 1;
-  image.flags = IMGF_PALETTE;
+  ImageInfo image = OneFrame(pattern.data(), pattern.size(), 64, 64, IMGF_PALETTE);
   image.paletteCount = 7;
   image.palette = palette;
-  image.pixels = pattern.data();
-  image.byteSize = 4096;
   Bytes file = EncodePps(image, nullptr, PPS_SMALLEST);
   EXPECT_EQ(file[32 + 21], PPS_FRAME_INDEXED | PPS_FRAME_ZLIB);
 }
@@ -340,12 +324,7 @@ TEST_F(PpsFile, PaletteBlockWithoutTransparencyHasNoKey) {
 
 TEST_F(PpsFile, EncoderRefusesWhatItCannotWrite) {
   uint8_t pixels[4] = {};
-  ImageInfo image;
-  image.width = 1;
-  image.height = 1;
-  image.frameCount = 1;
-  image.pixels = pixels;
-  image.byteSize = 4;
+  ImageInfo image = OneFrame(pixels, 4, 1, 1);
   EXPECT_TRUE(EncodePps(image, nullptr, 2).empty());
   EXPECT_TRUE(EncodePps(image, nullptr, 7).empty());
   image.byteSize = 3;
