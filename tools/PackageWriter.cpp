@@ -8,6 +8,11 @@
 
 std::vector<uint8_t> BuildPackage(const std::vector<PackageMember>& members) {
   const size_t indexEnd = PACKAGE_HEADER_SIZE + members.size() * PACKAGE_ENTRY_SIZE;
+  // Offsets and sizes are 32-bit words: a package they cannot describe is
+  // refused rather than written with wrapped offsets.
+  uint64_t total = indexEnd;
+  for (const PackageMember& member : members) total += member.bytes.size();
+  if (total > UINT32_MAX) return {};
   std::vector<uint8_t> package(indexEnd, 0);
   plat::PutU32(package.data(), PACKAGE_COUNT_OFFSET, static_cast<uint32_t>(members.size()));
   for (size_t i = 0; i < members.size(); ++i) {
@@ -25,6 +30,7 @@ std::vector<uint8_t> BuildPackage(const std::vector<PackageMember>& members) {
 
 bool WritePackage(std::string_view path, const std::vector<PackageMember>& members) {
   std::vector<uint8_t> package = BuildPackage(members);
+  if (package.empty()) return false;
   return plat::WriteWholeFile(
       path, std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
 }

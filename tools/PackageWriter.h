@@ -16,9 +16,10 @@ struct PackageMember {
 };
 
 // The package bytes; each member is filed under the key of its title plus
-// category, with the hash of its lower-cased extension.
+// category, with the hash of its lower-cased extension. Empty when the
+// package would pass 4 GiB, which its 32-bit offsets cannot describe.
 std::vector<uint8_t> BuildPackage(const std::vector<PackageMember>& members);
 
-// BuildPackage written to a program path; false when the file cannot be
-// written.
+// BuildPackage written to a program path; false when the package cannot be
+// built or the file cannot be written.
 bool WritePackage(std::string_view path, const std::vector<PackageMember>& members);
