@@ -224,7 +224,8 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
   }
   const int targetWidth = params.targetWidth;
   const int targetHeight = params.targetHeight;
-  if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > kMaxTargetSize || targetHeight > kMaxTargetSize)
+  if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > BLIT_MAX_TARGET_SIZE ||
+      targetHeight > BLIT_MAX_TARGET_SIZE)
     return;
 
   const BlitRoutine routine = SelectBlitRoutine(image, params.drawFlags, params.angle, alpha);

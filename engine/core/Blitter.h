@@ -46,7 +46,7 @@ struct BlitParams {
 // The largest target width or height drawn: the largest frame a descriptor
 // holds. A larger target draws nothing instead of asking for a scaled copy
 // that cannot be made.
-inline constexpr int32_t kMaxTargetSize = 65535;
+inline constexpr int32_t BLIT_MAX_TARGET_SIZE = 65535;
 
 // Draws the source rectangle (in the whole pixel buffer: callers add frame x
 // frame height to sourceY) scaled to the target size. A global alpha of 0 or
