@@ -408,13 +408,15 @@ void ForEachRotatedBilinear(const BlitJob& job, Sampler sample, Rule rule) {
     NarrowSpan(vBase, rot.sin, 0, int64_t{src.height} * 65536 - 1, first, last);
     int64_t u = uBase + first * rot.cos;
     int64_t v = vBase + first * rot.sin;
-    uint32_t* dest = job.dest + static_cast<ptrdiff_t>(job.squareTop + j) * job.destPitch + job.squareLeft;
+    // From the row's first drawn pixel: the square may start left of the surface.
+    uint32_t* dest =
+        job.dest + static_cast<ptrdiff_t>(job.squareTop + j) * job.destPitch + (job.squareLeft + first);
     for (int i = first; i < last; ++i, u += rot.cos, v += rot.sin) {
       const int x = static_cast<int>(u >> 16);
       const int y = static_cast<int>(v >> 16);
       const bool edge = x == 0 || y == 0 || x == src.width - 1 || y == src.height - 1;
       uint32_t pixel = sample(x, y, static_cast<int>((u >> 8) & 255), static_cast<int>((v >> 8) & 255), edge);
-      rule(dest[i], pixel, pixel >> 24);
+      rule(dest[i - first], pixel, pixel >> 24);
     }
   }
 }
