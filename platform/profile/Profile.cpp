@@ -114,7 +114,7 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
   if (!section || !key) return static_cast<uint32_t>(defaultValue);
   std::lock_guard lock(g_profileMutex);
   std::optional<std::string> value = LoadDocument(path).Find(TrimBlanks(section), TrimBlanks(key));
-  return value ? ParseProfileInt(*value) : static_cast<uint32_t>(defaultValue);
+  return value && !value->empty() ? ParseProfileInt(*value) : static_cast<uint32_t>(defaultValue);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {

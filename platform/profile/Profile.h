@@ -26,8 +26,9 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 // The value of `key` in `section` read as an integer: optional blanks, an
 // optional sign, then decimal digits or "0x" and hexadecimal digits, up to
 // the first other character (arithmetic wraps at 32 bits); 0 when no digit
-// comes, an empty value included. `defaultValue` only when the file, the
-// section or the key is missing. Negative values come back as their 32-bit
+// comes. `defaultValue` when the file, the section or the key is missing and
+// when the value is empty ("key=", blanks or "" only), as the Windows call
+// reads an empty value as no value. Negative values come back as their 32-bit
 // two's complement, as the unsigned Windows result does.
 uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path);
 

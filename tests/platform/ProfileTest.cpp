@@ -114,7 +114,9 @@ TEST_F(ProfileTest, IntegersReadAsTheWindowsCallReadsThem) {
   };
   const Case cases[] = {
       {std::nullopt, 30},
-      {"", 0},  // the default only when the key is missing
+      {"", 30},  // an empty value reads as no value
+      {"  ", 30},
+      {"\"\"", 30},
       {"0", 0},
       {"45", 45},
       {"-5", static_cast<uint32_t>(-5)},
