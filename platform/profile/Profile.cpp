@@ -90,10 +90,17 @@ bool HasLineBreak(const char* text) {
   return text && std::strpbrk(text, "\r\n") != nullptr;
 }
 
+// A key line read back as a section header or a comment: its key could never
+// be found again, and "[x]=v" would end the section the key was written to.
+bool StartsLikeOtherLine(std::string_view key) {
+  std::string_view name = TrimBlanks(key);
+  return !name.empty() && (name.front() == '[' || name.front() == ';');
+}
+
 bool FitsInFile(const char* section, const char* key, const char* value) {
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   if (FindGbkChar(section, ']') != std::string_view::npos) return false;
-  return !key || FindGbkChar(key, '=') == std::string_view::npos;
+  return !key || (FindGbkChar(key, '=') == std::string_view::npos && !StartsLikeOtherLine(key));
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
 // missing and keeping every other line as it was. A null `value` deletes the
 // key, a null `key` the whole section. False when the file cannot be read or
 // written (its folder must exist), and for names or values that the file
-// could not hold: a line break anywhere, '=' in a key, ']' in a section name;
-// the file is then left untouched. All three null is a no-op that succeeds.
+// could not hold: a line break anywhere, '=' in a key, a key that starts with
+// '[' or ';' (its line would read as a section or a comment), ']' in a
+// section name; the file is then left untouched. All three null is a no-op that succeeds.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 
 }  // namespace plat

@@ -234,6 +234,9 @@ TEST_F(ProfileTest, RefusesWhatTheFileCannotHoldAndLeavesItWhole) {
       {"a\nb", "k", "v"},
       {"a", "k=j", "v"},
       {"a]b", "k", "v"},
+      {"a", "[admin]", "v"},  // would start a section of its own
+      {"a", " [k", "v"},
+      {"a", ";k", "v"},  // would be a comment, never found again
       {"a", "k\n", nullptr},
       {nullptr, "k", "v"},
   };
