@@ -50,14 +50,6 @@ bool MatchFrom(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-size_t GbkCharLength(std::string_view text, size_t pos) {
-  if (pos + 1 < text.size() && IsGbkLeadByte(static_cast<uint8_t>(text[pos])) &&
-      IsGbkTrailByte(static_cast<uint8_t>(text[pos + 1]))) {
-    return 2;
-  }
-  return 1;
-}
-
 bool GbkEqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size();) {

@@ -5,11 +5,9 @@
 
 #include <string_view>
 
-namespace plat {
+#include "platform/text/Gbk.h"
 
-// Bytes of the character at `pos`: 2 for a lead byte followed by a byte that
-// can trail it, else 1 (the same walk as the GBK cuts).
-size_t GbkCharLength(std::string_view text, size_t pos);
+namespace plat {
 
 // True when the GBK names are equal, ASCII letters compared without case.
 bool GbkEqualNoCase(std::string_view a, std::string_view b);

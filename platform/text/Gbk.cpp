@@ -12,13 +12,9 @@ size_t GbkCutLength(std::string_view text, size_t maxBytes) {
   size_t limit = text.size() < maxBytes ? text.size() : maxBytes;
   size_t i = 0;
   while (i < limit) {
-    auto b = static_cast<uint8_t>(text[i]);
-    if (IsGbkLeadByte(b) && i + 1 < text.size() && IsGbkTrailByte(static_cast<uint8_t>(text[i + 1]))) {
-      if (i + 2 > limit) break;
-      i += 2;
-    } else {
-      i += 1;
-    }
+    size_t n = GbkCharLength(text, i);
+    if (i + n > limit) break;
+    i += n;
   }
   return i;
 }
@@ -40,11 +36,7 @@ size_t GbkPrevCharStart(std::string_view text, size_t pos) {
   size_t last = 0;
   while (i < pos) {
     last = i;
-    auto b = static_cast<uint8_t>(text[i]);
-    if (IsGbkLeadByte(b) && i + 1 < text.size() && IsGbkTrailByte(static_cast<uint8_t>(text[i + 1])))
-      i += 2;
-    else
-      i += 1;
+    i += GbkCharLength(text, i);
   }
   return last;
 }

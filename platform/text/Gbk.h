@@ -14,8 +14,22 @@ namespace plat {
 // compiler's literal encoding agree.
 inline constexpr const char* kGbkCodePage = "GBK";
 
-constexpr bool IsGbkLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
-constexpr bool IsGbkTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+constexpr bool IsGbkLeadByte(uint8_t b) {
+  return b >= 0x81 && b <= 0xFE;
+}
+constexpr bool IsGbkTrailByte(uint8_t b) {
+  return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+
+// Bytes of the character at `pos`: 2 for a lead byte followed by a byte that
+// can trail it, else 1. Every walk over GBK text (cuts, caret moves, name
+// matching) steps with it, so they all agree where characters begin.
+constexpr size_t GbkCharLength(std::string_view text, size_t pos) {
+  return pos + 1 < text.size() && IsGbkLeadByte(static_cast<uint8_t>(text[pos])) &&
+                 IsGbkTrailByte(static_cast<uint8_t>(text[pos + 1]))
+             ? 2
+             : 1;
+}
 
 // The length of the longest prefix of `text` of at most `maxBytes` bytes that
 // does not end inside a two-byte character. A lead byte followed by a byte
