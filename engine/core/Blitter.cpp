@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/core/BlitterRoutines.h"
@@ -155,13 +156,14 @@ bool ClampSource(const ImageInfo& image, int& x, int& y, int& width, int& height
 }
 
 // The buffer scaled draws resample into; it grows and is kept per thread, so
-// a frame of scaled sprites allocates nothing.
+// a frame of scaled sprites allocates nothing. Null when the memory cannot be
+// had: the draw is then skipped instead of ending the program.
 uint8_t* ScaledScratch(size_t bytes) {
   thread_local std::unique_ptr<uint8_t[]> buffer;
   thread_local size_t capacity = 0;
   if (capacity < bytes) {
-    buffer.reset(new uint8_t[bytes]);
-    capacity = bytes;
+    buffer.reset(new (std::nothrow) uint8_t[bytes]);
+    capacity = buffer ? bytes : 0;
   }
   return buffer.get();
 }
@@ -169,7 +171,8 @@ uint8_t* ScaledScratch(size_t bytes) {
 // Scaled draws: unrotated nearest ones sample each drawn row through column
 // and row maps; the others read a resampled copy of the source rectangle,
 // made in a per-thread buffer kept for the next draw.
-void ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool smooth, int targetWidth,
+// False when the scaled copy cannot be made.
+bool ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool smooth, int targetWidth,
                  int targetHeight) {
   const bool bilinear = !paletted && smooth;
   if (!bilinear && !UsesRotationMapping(routine)) {
@@ -182,7 +185,9 @@ void ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool sm
     source.columns = columns.data();
     source.rows = rows.data();
   } else {
+    if (int64_t{targetWidth} * targetHeight > BLIT_MAX_SCALED_PIXELS) return false;
     uint8_t* scaled = ScaledScratch(size_t(targetWidth) * targetHeight * source.bytesPerPixel);
+    if (!scaled) return false;
     if (paletted)
       ResamplePalettedNearest(source, targetWidth, targetHeight, scaled);
     else if (bilinear)
@@ -196,6 +201,7 @@ void ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool sm
   }
   source.width = targetWidth;
   source.height = targetHeight;
+  return true;
 }
 
 // Whether the draw's destination box meets the clip rectangle: the 2r x 2r
@@ -266,9 +272,10 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
     source.colours = colours;
   }
 
-  if (sourceWidth != targetWidth || sourceHeight != targetHeight)
-    ScaleSource(source, routine, paletted, (params.drawFlags & OBJF_SMOOTH_SCALE) != 0, targetWidth,
-                targetHeight);
+  if ((sourceWidth != targetWidth || sourceHeight != targetHeight) &&
+      !ScaleSource(source, routine, paletted, (params.drawFlags & OBJF_SMOOTH_SCALE) != 0, targetWidth,
+                   targetHeight))
+    return;
   kBlitRoutines[static_cast<int>(routine)](job);
 }
 
@@ -280,7 +287,8 @@ uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, i
   sourceWidth = std::min(sourceWidth, pitch - sourceX);
   sourceHeight = std::min(sourceHeight, rows - sourceY);
   if (sourceWidth <= 0 || sourceHeight <= 0) return nullptr;
-  auto* out = new uint8_t[size_t(newWidth) * newHeight * 4];
+  auto* out = new (std::nothrow) uint8_t[size_t(newWidth) * newHeight * 4];
+  if (!out) return nullptr;
   BlitSource source{pixels, pitch, sourceX, sourceY, sourceWidth, sourceHeight, 4, nullptr, 0};
   ResampleTrueColourNearest(source, newWidth, newHeight, reinterpret_cast<uint32_t*>(out));
   return out;

@@ -48,6 +48,11 @@ struct BlitParams {
 // that cannot be made.
 inline constexpr int32_t BLIT_MAX_TARGET_SIZE = 65535;
 
+// The most pixels a scaled copy of a source may have (256 MiB of true
+// colour; a full-screen background is about 2 million). A scaled draw that
+// needs a larger copy draws nothing rather than exhaust the memory.
+inline constexpr int64_t BLIT_MAX_SCALED_PIXELS = int64_t{1} << 26;
+
 // Draws the source rectangle (in the whole pixel buffer: callers add frame x
 // frame height to sourceY) scaled to the target size. A global alpha of 0 or
 // less draws nothing, 1 or more draws at the image's own alpha; tint NO_TINT

@@ -313,6 +313,26 @@ TEST(BlitClipping, FarOffGeometryDrawsNothingOrStaysExact) {
   EXPECT_EQ(GetBlitBounds(far), (plat::RECT{INT32_MAX - 5, -5, INT32_MAX, 5})) << "right edge saturates";
 }
 
+// A scaled copy larger than the blitter makes draws nothing, however the
+// draw is scaled, instead of exhausting the memory.
+TEST(BlitClipping, AScaledCopyTooLargeToMakeDrawsNothing) {
+  auto image = blittest::TrueColourImage(NumberedWords(4, 4), 4, 4, IMGF_ALPHA);
+  const uint32_t flagSets[] = {OBJF_SMOOTH_SCALE, 0};
+  for (uint32_t flags : flagSets) {
+    Surface surface(32, 32, 0x01010101);
+    BlitParams params;
+    params.centreX = params.positionX = 10;
+    params.centreY = params.positionY = 10;
+    params.targetWidth = 60000;
+    params.targetHeight = 3000;
+    params.angle = 30;
+    params.drawFlags = flags;
+    SurfaceInfo info = surface.Info();
+    BlitImage(info, params, image.info, 0, 0, 4, 4, 1, NO_TINT);
+    EXPECT_EQ(surface.pixels, Surface(32, 32, 0x01010101).pixels) << flags;
+  }
+}
+
 TEST(BlitClamping, EmptyOrOutsideSourcesDrawNothing) {
   auto image = blittest::TrueColourImage(NumberedWords(4, 4), 4, 4, IMGF_ALPHA);
   struct Case {
