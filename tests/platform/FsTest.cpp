@@ -84,6 +84,31 @@ TEST(Paths, BackslashesBecomeSlashesButNotInsideACharacter) {
 
 class FsTest : public TempHome {};
 
+TEST_F(FsTest, ProgramFolderIsTheHomeVariableElseTheExecutablesFolder) {
+  EXPECT_EQ(GetProgramDir(), home_);
+  const std::string exeDir = fs::canonical("/proc/self/exe").parent_path().string() + "/";
+  struct Case {
+    const char* home;  // null: unset
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, exeDir},
+      {"", exeDir},  // an empty variable names nothing
+      {"/some/where", "/some/where/"},
+      {"/some/where/", "/some/where/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home ? c.home : "(unset)");
+    if (c.home) {
+      setenv("KVLM_HOME", c.home, 1);
+    } else {
+      unsetenv("KVLM_HOME");
+    }
+    ResetProgramDirForTests();
+    EXPECT_EQ(GetProgramDir(), c.expected);
+  }
+}
+
 TEST_F(FsTest, ProgramPathsMapToDiskPaths) {
   struct Case {
     std::string path;
