@@ -92,9 +92,12 @@ int64_t GetUnixTime();
 void Sleep(uint32_t ms);
 
 // Milliseconds from `then` to `now` across a wrap of the 32-bit tick count.
-constexpr uint32_t TicksSince(uint32_t then, uint32_t now) { return now - then; }
+constexpr uint32_t TicksSince(uint32_t then, uint32_t now) {
+  return now - then;
+}
 
-// The civil date of a day count since 1970-01-01 (proleptic Gregorian).
+// The civil date and time of milliseconds since 1970-01-01 00:00, read
+// without a time zone (proleptic Gregorian; times before 1970 too).
 LocalTime LocalTimeFromUnixMs(int64_t unixMs);
 
 }  // namespace plat
