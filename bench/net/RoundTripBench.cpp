@@ -17,6 +17,7 @@
 #include "net/CipherStage.h"
 #include "net/NetConnection.h"
 #include "tests/peers/FakeGameServer.h"
+#include "tests/peers/Loopback.h"
 
 namespace {
 
@@ -99,22 +100,15 @@ bool ReadExactly(int sock, uint8_t* buf, size_t n) {
 
 void BM_BareTcpPingPong(benchmark::State& state) {
   const size_t out = WireBytes(kRequestData), back = WireBytes(kReplyData);
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), len);
-  listen(listener, 1);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  uint16_t port = 0;
+  int listener = peers::ListenOnLoopback(1, &port);
   std::thread echo([&] {
     int peer = accept(listener, nullptr, nullptr);
     std::vector<uint8_t> in(out), reply(back, 0x33);
     while (ReadExactly(peer, in.data(), in.size())) send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
     close(peer);
   });
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  connect(sock, reinterpret_cast<sockaddr*>(&addr), len);
+  int sock = peers::ConnectToLoopback(port);
   std::vector<uint8_t> ping(out, 0x44), pong(back);
   MeasureRoundTrips(state, 1, [&] {
     return send(sock, ping.data(), ping.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ping.size()) &&

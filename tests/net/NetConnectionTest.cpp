@@ -17,6 +17,7 @@
 #include "platform/base/Bytes.h"
 #include "platform/msg/PostedRecords.h"
 #include "tests/peers/FakeGameServer.h"
+#include "tests/peers/Loopback.h"
 #include "tests/peers/StuckListener.h"
 
 namespace {
@@ -313,7 +314,7 @@ TEST(ConnectionOpening, FailsWithinItsTimeOutAndLeavesTheConnectionClosed) {
     uint16_t port;
     int timeoutSeconds;
   };
-  const Case cases[] = {{"refused", peers::ClosedLoopbackPort(), 5}, {"no answer", stuck.port(), 1}};
+  const Case cases[] = {{"refused", peers::FreeLoopbackPort(), 5}, {"no answer", stuck.port(), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CNetConnection connection(kKey.data(), 128, CODEC_CIPHER_AES, 0, 1, 4000);
@@ -424,12 +425,8 @@ TEST_F(Connection, BadFramesFromTheServerAreReportedOnce) {
 }
 
 TEST_F(Connection, AttachAdoptsAConnectedSocket) {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(server_.port());
-  ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int sock = peers::ConnectToLoopback(server_.port());
+  ASSERT_GE(sock, 0);
   ASSERT_TRUE(connection_.Attach(sock, nullptr, plat::GetCurrentThreadId(), HANDSHAKE_GREETING, kGreeting,
                                  sizeof kGreeting, 10000, nullptr, 0, 5));
   EXPECT_EQ(connection_.GetSocket(), sock);

@@ -17,6 +17,7 @@
 #include "tests/net/ProxyTestSupport.h"
 #include "tests/peers/EchoServer.h"
 #include "tests/peers/FakeProxy.h"
+#include "tests/peers/Loopback.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ TEST_F(ProxySocketTest, FailuresBeforeAnyReply) {
 
   // Nobody listens on the proxy's port: the connect fails when it completes.
   RecordingProxySocket refused;
-  refused.SetProxy(PROXY_SOCKS5, "127.0.0.1", peers::UnusedLocalPort());
+  refused.SetProxy(PROXY_SOCKS5, "127.0.0.1", peers::FreeLoopbackPort());
   ASSERT_TRUE(refused.Create());
   refused.Connect("127.0.0.1", 80);
   ASSERT_TRUE(PumpUntil([&] { return refused.failedOperation != 0; }));

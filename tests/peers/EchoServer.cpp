@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/peers/Loopback.h"
+
 namespace peers {
 
 EchoServer::~EchoServer() {
@@ -13,15 +15,8 @@ EchoServer::~EchoServer() {
 }
 
 bool EchoServer::Start() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    return false;
-  port_ = ntohs(a.sin_port);
+  listener_ = ListenOnLoopback(8, &port_);
+  if (listener_ < 0) return false;
   stop_ = false;
   thread_ = std::thread([this] { Run(); });
   return true;

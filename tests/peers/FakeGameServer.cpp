@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/peers/Loopback.h"
+
 namespace peers {
 
 namespace {
@@ -155,10 +157,7 @@ bool FakeGameServer::Start(uint16_t port, bool smallReceiveBuffer) {
     int size = 4096;
     setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
+  sockaddr_in addr = LoopbackAddress(port);
   socklen_t len = sizeof addr;
   if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listener_, 8) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {

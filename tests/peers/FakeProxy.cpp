@@ -7,34 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/peers/Loopback.h"
+
 namespace peers {
 
 namespace {
 
 constexpr int kPollMs = 20;
 constexpr useconds_t kBytePauseUs = 2000;
-
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-int ListenLoopback(uint16_t& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a = Loopback(0);
-  socklen_t len = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
 
 bool SendAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
@@ -54,7 +34,7 @@ FakeProxy::~FakeProxy() {
 
 bool FakeProxy::Start(ProxyScript script) {
   script_ = std::move(script);
-  listener_ = ListenLoopback(port_);
+  listener_ = ListenOnLoopback(8, &port_);
   if (listener_ < 0) return false;
   stop_ = false;
   thread_ = std::thread([this] { Run(); });
@@ -142,12 +122,8 @@ void FakeProxy::Serve(int client) {
 }
 
 void FakeProxy::Relay(int client) {
-  int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(script_.upstreamPort);
-  if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (upstream >= 0) ::close(upstream);
-    return;
-  }
+  int upstream = ConnectToLoopback(script_.upstreamPort);
+  if (upstream < 0) return;
   pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
   uint8_t buf[4096];
   while (!stop_) {
@@ -162,13 +138,6 @@ void FakeProxy::Relay(int client) {
     }
   }
   ::close(upstream);
-}
-
-uint16_t UnusedLocalPort() {
-  uint16_t port = 0;
-  int fd = ListenLoopback(port);
-  if (fd >= 0) ::close(fd);
-  return port;
 }
 
 }  // namespace peers

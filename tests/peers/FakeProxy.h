@@ -60,7 +60,4 @@ class FakeProxy {
   std::vector<std::vector<uint8_t>> requests_;
 };
 
-// A port of 127.0.0.1 that nobody listened on a moment ago.
-uint16_t UnusedLocalPort();
-
 }  // namespace peers

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/peers/FakeProxy.h"
+#include "tests/peers/Loopback.h"
 
 extern char** environ;
 
@@ -25,15 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Accepts(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ConnectToLoopback(port);
   if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
-  return ok;
+  return true;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -127,7 +123,7 @@ bool ProxyDaemon::Start() {
   }
   dir_ = pattern;
   ::chmod(dir_.c_str(), 0755);  // a daemon that drops privileges still writes its log
-  port_ = UnusedLocalPort();
+  port_ = FreeLoopbackPort();
   std::vector<std::string> args = Arguments();
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

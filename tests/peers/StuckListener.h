@@ -21,7 +21,4 @@ class StuckListener {
   std::vector<int> fillers_;
 };
 
-// A loopback port that refuses connections (bound once, never listening).
-uint16_t ClosedLoopbackPort();
-
 }  // namespace peers

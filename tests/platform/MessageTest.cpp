@@ -18,6 +18,7 @@
 #include "platform/msg/CriticalSection.h"
 #include "platform/msg/Event.h"
 #include "platform/msg/PostedRecords.h"
+#include "tests/peers/Loopback.h"
 #include "tests/peers/StuckListener.h"
 
 namespace plat {
@@ -385,16 +386,9 @@ struct TcpPair {
   int near = -1;
   int far = -1;
   TcpPair() {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(listener, reinterpret_cast<sockaddr*>(&addr), len);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    near = socket(AF_INET, SOCK_STREAM, 0);
-    connect(near, reinterpret_cast<sockaddr*>(&addr), len);
+    uint16_t port = 0;
+    int listener = peers::ListenOnLoopback(1, &port);
+    near = peers::ConnectToLoopback(port);
     far = accept(listener, nullptr, nullptr);
     close(listener);
     fcntl(near, F_SETFL, fcntl(near, F_GETFL) | O_NONBLOCK);
@@ -510,17 +504,11 @@ TEST_F(SocketNotes, WriteComesAgainOnlyAfterASendWouldBlock) {
 }
 
 TEST(SocketConnectNotes, AConnectReportsItsOutcomeWhenItWasInProgressAtRegistration) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), len);
-  listen(listener, 4);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  uint16_t port = 0;
+  int listener = peers::ListenOnLoopback(4, &port);
   auto stuck = std::make_unique<peers::StuckListener>();
-  sockaddr_in hanging = addr;
-  hanging.sin_port = htons(stuck->port());
+  const sockaddr_in addr = peers::LoopbackAddress(port);
+  const sockaddr_in hanging = peers::LoopbackAddress(stuck->port());
   struct Case {
     const char* name;
     sockaddr_in to;

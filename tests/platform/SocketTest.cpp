@@ -9,6 +9,7 @@
 #include <future>
 
 #include "platform/base/Clock.h"
+#include "tests/peers/Loopback.h"
 #include "tests/peers/StuckListener.h"
 
 namespace plat {
@@ -33,7 +34,7 @@ TEST(Socket, ConnectReportsSuccessOnlyForAConnectedSocket) {
     int error;
   };
   const Case cases[] = {{"listening", ntohs(addr.sin_port), 0},
-                        {"refused", peers::ClosedLoopbackPort(), ECONNREFUSED}};
+                        {"refused", peers::FreeLoopbackPort(), ECONNREFUSED}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int sock = CreateTcpSocket();
