@@ -1,8 +1,8 @@
 #include "tools/PackageWriter.h"
 
-#include "engine/core/EngineUtils.h"
-#include "engine/core/PackageReader.h"
-#include "engine/core/ResourceCategory.h"
+#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/resources/PackageReader.h"
+#include "engine/core/resources/ResourceCategory.h"
 #include "platform/base/Bytes.h"
 #include "platform/fs/Files.h"
 

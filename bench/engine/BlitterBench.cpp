@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Blitter.h"
+#include "engine/core/image/Blitter.h"
 #include "platform/base/Random.h"
 
 namespace {

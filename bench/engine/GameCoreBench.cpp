@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/core/GameCore.h"
+#include "engine/core/kernel/GameCore.h"
 #include "platform/base/Clock.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Blitter.h"
-#include "engine/core/ImageInfo.h"
+#include "engine/core/image/Blitter.h"
+#include "engine/core/image/ImageInfo.h"
 #include "platform/base/Bytes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/PackageReader.h"
+#include "engine/core/resources/PackageReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PackageReader reader(std::span<const uint8_t>(data, size), size);

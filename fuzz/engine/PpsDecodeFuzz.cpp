@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ImageInfo.h"
-#include "engine/core/PpsImage.h"
+#include "engine/core/image/ImageInfo.h"
+#include "engine/core/image/PpsImage.h"
 
 // Refusals go to the daily log; keep it out of the build folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,0 +1,453 @@
+// The blitter's hot loops: row kernels (scalar, SSE2, and AVX2 where the
+// processor has it), bilinear and edge sampling, and nearest and bilinear
+// resampling. Every vector path gives exactly the scalar rule's result.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/image/BlitterPixelMath.h"
+#include "engine/core/image/BlitterRoutines.h"
+
+using blit::BlendOver;
+
+// A per-thread row of words, reused from draw to draw.
+uint32_t* RowScratch(size_t count) {
+  thread_local std::vector<uint32_t> row;
+  if (row.size() < count) row.resize(count);
+  return row.data();
+}
+
+namespace {
+
+// A per-thread row of source bytes gathered for a scaled row.
+uint8_t* GatherScratch(size_t bytes) {
+  thread_local std::vector<uint8_t> row;
+  if (row.size() < bytes) row.resize(bytes);
+  return row.data();
+}
+
+}  // namespace
+
+// The source bytes of `count` target pixels from target column `first` of a
+// row that reads source row `rowBase`, through the column map.
+const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, int first, int count) {
+  const int* columns = src.columns + first;
+  if (src.bytesPerPixel == 4) {
+    auto* out = reinterpret_cast<uint32_t*>(GatherScratch(static_cast<size_t>(count) * 4));
+    const auto* row = reinterpret_cast<const uint32_t*>(rowBase);
+    for (int i = 0; i < count; ++i) out[i] = row[columns[i]];
+    return reinterpret_cast<const uint8_t*>(out);
+  }
+  const int bytes = src.bytesPerPixel;
+  uint8_t* out = GatherScratch(static_cast<size_t>(count) * bytes);
+  for (int i = 0; i < count; ++i) std::memcpy(out + i * bytes, rowBase + columns[i] * bytes, bytes);
+  return out;
+}
+
+namespace {
+
+// ---- SSE2 helpers ----------------------------------------------------------
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// (x * w + y * (255 - w)) >> 8 on 16-bit lanes; the sum stays below 65536.
+inline __m128i Mix16(__m128i x, __m128i y, __m128i w) {
+  const __m128i full = _mm_set1_epi16(255);
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, w), _mm_mullo_epi16(y, _mm_sub_epi16(full, w)));
+  return _mm_srli_epi16(sum, 8);
+}
+
+}  // namespace
+
+// ---- Row kernels -----------------------------------------------------------
+
+// a = A (fade 256) or (A * g) >> 8; skip A = 0;
+// D = 0: d = s, D = a; else d = (s * a + d * (255 - a)) >> 8, D = max(a, D).
+void BlendAlphaRowScalar(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t alphaByte = src[i] >> 24;
+    if (alphaByte == 0) continue;
+    uint32_t a = fade == 256 ? alphaByte : (alphaByte * static_cast<uint32_t>(fade)) >> 8;
+    dest[i] = BlendOver(dest[i], src[i], a);
+  }
+}
+
+void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i g = _mm_set1_epi32(fade);
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i sourceAlpha = _mm_srli_epi32(s, 24);
+    __m128i skip = _mm_cmpeq_epi32(sourceAlpha, zero);
+    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+    __m128i destAlpha = _mm_srli_epi32(d, 24);
+    if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, full)) == 0xFFFF) {
+      // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
+      __m128i mixed = _mm_or_si128(_mm_subs_epu8(s, ones), alphaMask);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                       Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed));
+      continue;
+    }
+    __m128i a = fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, g), 8);
+    // a in every 16-bit lane of its pixel.
+    __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    __m128i mixLow =
+        Mix16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a2, a2));
+    __m128i mixHigh =
+        Mix16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a2, a2));
+    __m128i mixed = _mm_packus_epi16(mixLow, mixHigh);
+    __m128i colour = Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed);
+    __m128i alpha = _mm_slli_epi32(_mm_max_epi16(a, destAlpha), 24);
+    __m128i blended = _mm_or_si128(_mm_and_si128(colour, colourMask), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), Select(skip, d, blended));
+  }
+  BlendAlphaRowScalar(dest + i, src + i, count - i, fade);
+}
+
+namespace {
+
+// Mix16 on 16 lanes.
+__attribute__((target("avx2"))) inline __m256i Mix16Avx2(__m256i x, __m256i y, __m256i w) {
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, w), _mm256_mullo_epi16(y, _mm256_sub_epi16(full, w)));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+// The rule of BlendAlphaRowSse2 on 8 source pixels `s` over dest[0..7]; the
+// 128-bit lanes unpack and pack on their own, so pixel order is kept.
+__attribute__((target("avx2"))) inline void BlendBlockAvx2(__m256i s, uint32_t* dest, int fade) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sourceAlpha = _mm256_srli_epi32(s, 24);
+  const __m256i skip = _mm256_cmpeq_epi32(sourceAlpha, zero);
+  if (_mm256_movemask_epi8(skip) == -1) return;
+  auto* out = reinterpret_cast<__m256i*>(dest);
+  const __m256i d = _mm256_loadu_si256(out);
+  const __m256i destAlpha = _mm256_srli_epi32(d, 24);
+  const __m256i destZero = _mm256_cmpeq_epi32(destAlpha, zero);
+  if (fade == 256 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, _mm256_set1_epi32(255))) == -1) {
+    // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i mixed = _mm256_or_si256(_mm256_subs_epu8(s, _mm256_set1_epi8(1)), alphaMask);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(mixed, s, destZero));
+    return;
+  }
+  const __m256i a = fade == 256
+                        ? sourceAlpha
+                        : _mm256_srli_epi32(_mm256_mullo_epi16(sourceAlpha, _mm256_set1_epi32(fade)), 8);
+  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  const __m256i mixLow =
+      Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a2, a2));
+  const __m256i mixHigh =
+      Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a2, a2));
+  const __m256i colour = _mm256_blendv_epi8(_mm256_packus_epi16(mixLow, mixHigh), s, destZero);
+  const __m256i alpha = _mm256_slli_epi32(_mm256_max_epi16(a, destAlpha), 24);
+  const __m256i blended = _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), alpha);
+  _mm256_storeu_si256(out, _mm256_blendv_epi8(blended, d, skip));
+}
+
+// A whole rectangle in one call keeps the constants in registers across rows.
+__attribute__((target("avx2"))) void BlendAlphaRectAvx2(uint32_t* dest, ptrdiff_t destPitch,
+                                                        const uint32_t* src, ptrdiff_t srcPitch, int count,
+                                                        int height, int fade) {
+  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+      BlendBlockAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), dest + i, fade);
+    if (i < count) BlendAlphaRowSse2(dest + i, src + i, count - i, fade);
+  }
+}
+
+// Sources read through a column map, gathered 8 at a time into a register.
+__attribute__((target("avx2"))) void BlendAlphaGatherRowAvx2(uint32_t* dest, const uint32_t* row,
+                                                             const int* columns, int count, int fade) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const int* c = columns + i;
+    BlendBlockAvx2(_mm256_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]),
+                                     static_cast<int>(row[c[2]]), static_cast<int>(row[c[3]]),
+                                     static_cast<int>(row[c[4]]), static_cast<int>(row[c[5]]),
+                                     static_cast<int>(row[c[6]]), static_cast<int>(row[c[7]])),
+                   dest + i, fade);
+  }
+  uint32_t tail[8];
+  for (int k = i; k < count; ++k) tail[k - i] = row[columns[k]];
+  BlendAlphaRowScalar(dest + i, tail, count - i, fade);
+}
+
+// Read once at start-up. The processor model is filled in by a constructor of
+// the compiler's run-time library, which need not have run before this
+// initializer does, so it is asked for first.
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kHasAvx2 = ProcessorHasAvx2();
+
+}  // namespace
+
+void BlendAlphaRowAvx2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  BlendAlphaRectAvx2(dest, 0, src, 0, count, 1, fade);
+}
+
+void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  if (kHasAvx2)
+    BlendAlphaRowAvx2(dest, src, count, fade);
+  else
+    BlendAlphaRowSse2(dest, src, count, fade);
+}
+
+void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
+  if (kHasAvx2) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
+  uint32_t* gathered = RowScratch(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) gathered[i] = row[columns[i]];
+  BlendAlphaRowSse2(dest, gathered, count, fade);
+}
+
+void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
+                    int height, int fade) {
+  if (kHasAvx2) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
+  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch)
+    BlendAlphaRowSse2(dest, src, count, fade);
+}
+
+// Where A != 0 the whole source pixel is copied.
+void CopyKeyedRowScalar(uint32_t* dest, const uint32_t* src, int count) {
+  for (int i = 0; i < count; ++i)
+    if (src[i] >> 24) dest[i] = src[i];
+}
+
+void CopyKeyedRowSse2(uint32_t* dest, const uint32_t* src, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i skip = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+    int skipped = _mm_movemask_epi8(skip);
+    if (skipped == 0xFFFF) continue;
+    auto* out = reinterpret_cast<__m128i*>(dest + i);
+    _mm_storeu_si128(out, skipped == 0 ? s : Select(skip, _mm_loadu_si128(out), s));
+  }
+  CopyKeyedRowScalar(dest + i, src + i, count - i);
+}
+
+// ---- Sampling --------------------------------------------------------------
+
+// w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
+// each channel = (c00 * w00 + c10 * w10 + c01 * w01 + c11 * w11) >> 8. The
+// weights sum to 256, so no channel overflows.
+uint32_t SampleBilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int fx, int fy) {
+  const uint32_t w11 = static_cast<uint32_t>((fx * fy) >> 8);
+  const uint32_t w10 = static_cast<uint32_t>(fx) - w11;
+  const uint32_t w01 = static_cast<uint32_t>(fy) - w11;
+  const uint32_t w00 = 256 - static_cast<uint32_t>(fx) - static_cast<uint32_t>(fy) + w11;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t sum = ((c00 >> shift) & 255) * w00 + ((c10 >> shift) & 255) * w10 +
+                   ((c01 >> shift) & 255) * w01 + ((c11 >> shift) & 255) * w11;
+    out |= (sum >> 8) << shift;
+  }
+  return out;
+}
+
+uint32_t SampleBilinearSse2(const uint32_t* row0, const uint32_t* row1, int fx, int fy) {
+  const __m128i zero = _mm_setzero_si128();
+  const int w11 = (fx * fy) >> 8;
+  const int w10 = fx - w11;
+  const int w01 = fy - w11;
+  const int w00 = 256 - fx - fy + w11;
+  // Channels of the left and right pixel interleaved in 16-bit lanes, so
+  // that one multiply-add gives c0 * wLeft + c1 * wRight per channel.
+  auto pair = [&](const uint32_t* p) {
+    __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
+  };
+  const __m128i top = _mm_madd_epi16(pair(row0), _mm_set1_epi32(w10 << 16 | w00));
+  const __m128i bottom = _mm_madd_epi16(pair(row1), _mm_set1_epi32(w11 << 16 | w01));
+  const __m128i sum = _mm_srli_epi32(_mm_add_epi32(top, bottom), 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sum, zero), zero)));
+}
+
+uint32_t SampleEdge(const uint32_t* pixels, int pitch, int width, int height, int x, int y) {
+  int cx = std::clamp(x, 0, width - 1);
+  int cy = std::clamp(y, 0, height - 1);
+  uint32_t pixel = pixels[static_cast<ptrdiff_t>(cy) * pitch + cx];
+  return (cx != x || cy != y) ? pixel & 0xFFFFFF : pixel;
+}
+
+void MakePaletteColours(const ImageInfo& image, uint32_t colours[256]) {
+  size_t count = std::min<size_t>(256, PaletteBytes(image) / 3);
+  if (image.flags & IMGF_PALETTE) count = std::min<size_t>(count, image.paletteCount);
+  for (size_t i = 0; i < 256; ++i) colours[i] = 0xFF000000;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* rgb = image.palette + i * 3;
+    colours[i] |= (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+}
+
+// ---- Resampling (nearest and bilinear scaling) ------------------------------
+
+namespace {
+
+// Nearest true colour: step = (source * 1024 - 1024) / (target - 1) (0 when
+// either is below 2), positions from 512; column = min(position >> 10, source - 1).
+int64_t NearestStep(int source, int target) {
+  return (source < 2 || target < 2) ? 0 : (int64_t{source} * 1024 - 1024) / (target - 1);
+}
+// Bilinear: the same in 16.16 fixed point, positions from 0.
+int64_t BilinearStep(int source, int target) {
+  return (source < 2 || target < 2) ? 0 : (int64_t{source} * 65536 - 65536) / (target - 1);
+}
+int ClampedIndex(int64_t position, int shift, int count) {
+  return static_cast<int>(std::min<int64_t>(position >> shift, count - 1));
+}
+
+}  // namespace
+
+void MapNearestTrueColour(int source, int target, int* out) {
+  const int64_t step = NearestStep(source, target);
+  int64_t position = 512;
+  for (int i = 0; i < target; ++i, position += step) out[i] = ClampedIndex(position, 10, source);
+}
+
+void MapNearestPaletted(int source, int target, int* out) {
+  const int64_t step = int64_t{source} * 1024 / target;
+  int64_t position = 0;
+  for (int i = 0; i < target; ++i, position += step) out[i] = ClampedIndex(position, 10, source);
+}
+
+namespace {
+
+// Whole-image resampling through the two maps; equal rows are copied.
+void ResampleNearest(const BlitSource& src, int targetWidth, int targetHeight, uint8_t* out,
+                     void (*map)(int, int, int*)) {
+  thread_local std::vector<int> columns, rows;
+  columns.resize(static_cast<size_t>(targetWidth));
+  rows.resize(static_cast<size_t>(targetHeight));
+  map(src.width, targetWidth, columns.data());
+  map(src.height, targetHeight, rows.data());
+  BlitSource scaled = src;
+  scaled.columns = columns.data();
+  const size_t rowBytes = static_cast<size_t>(targetWidth) * src.bytesPerPixel;
+  for (int j = 0; j < targetHeight; ++j) {
+    uint8_t* dest = out + j * rowBytes;
+    if (j > 0 && rows[j] == rows[j - 1]) {
+      std::memcpy(dest, dest - rowBytes, rowBytes);
+      continue;
+    }
+    const ptrdiff_t rowStart = static_cast<ptrdiff_t>(src.y + rows[j]) * src.pitch + src.x;
+    std::memcpy(dest, GatherScaledRow(scaled, src.pixels + rowStart * src.bytesPerPixel, 0, targetWidth),
+                rowBytes);
+  }
+}
+
+}  // namespace
+
+void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out) {
+  ResampleNearest(src, targetWidth, targetHeight, reinterpret_cast<uint8_t*>(out), MapNearestTrueColour);
+}
+
+namespace {
+
+// Bilinear samples of one target row, four at a time: pixel i interpolates
+// row0/row1 at columns xs[i], xs[i] + 1 with fraction fxs[i] and fy, by the
+// weights of SampleBilinear (computed for four pixels in 16-bit lanes).
+void BilinearRowSse2(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs, int fy,
+                     int count, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fyLanes = _mm_set1_epi16(static_cast<short>(fy));
+  const __m128i full = _mm_set1_epi16(256);
+  auto pair = [&](const uint32_t* p) {
+    __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
+  };
+  auto sample = [&](int x, __m128i topWeights, __m128i bottomWeights) {
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair(row0 + x), topWeights),
+                                _mm_madd_epi16(pair(row1 + x), bottomWeights));
+    return _mm_srli_epi32(sum, 8);
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fxs + i));  // four 16-bit lanes
+    const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fyLanes), 8);
+    const __m128i w10 = _mm_sub_epi16(fx, w11);
+    const __m128i w01 = _mm_sub_epi16(fyLanes, w11);
+    const __m128i w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(full, fx), fyLanes), w11);
+    const __m128i top = _mm_unpacklo_epi16(w00, w10);     // per pixel: w00 | w10 << 16
+    const __m128i bottom = _mm_unpacklo_epi16(w01, w11);  // per pixel: w01 | w11 << 16
+    __m128i s0 = sample(xs[i], _mm_shuffle_epi32(top, 0x00), _mm_shuffle_epi32(bottom, 0x00));
+    __m128i s1 = sample(xs[i + 1], _mm_shuffle_epi32(top, 0x55), _mm_shuffle_epi32(bottom, 0x55));
+    __m128i s2 = sample(xs[i + 2], _mm_shuffle_epi32(top, 0xAA), _mm_shuffle_epi32(bottom, 0xAA));
+    __m128i s3 = sample(xs[i + 3], _mm_shuffle_epi32(top, 0xFF), _mm_shuffle_epi32(bottom, 0xFF));
+    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+  }
+  for (; i < count; ++i) out[i] = SampleBilinearSse2(row0 + xs[i], row1 + xs[i], fxs[i], fy);
+}
+
+}  // namespace
+
+void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
+                                bool useSse2) {
+  const auto* base =
+      reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
+  const int64_t stepX = BilinearStep(src.width, targetWidth);
+  const int64_t stepY = BilinearStep(src.height, targetHeight);
+  thread_local std::vector<int> xs;
+  thread_local std::vector<uint16_t> fxs;
+  xs.resize(static_cast<size_t>(targetWidth));
+  fxs.resize(static_cast<size_t>(targetWidth) + 4);
+  // Columns are non-decreasing: the first and last source column (nearest
+  // samples) lie at the two ends, the interpolated ones in between.
+  int interiorFirst = targetWidth, interiorLast = 0;
+  int64_t position = 0;
+  for (int i = 0; i < targetWidth; ++i, position += stepX) {
+    xs[i] = ClampedIndex(position, 16, src.width);
+    fxs[i] = static_cast<uint16_t>((position >> 8) & 255);
+    if (xs[i] != 0 && xs[i] != src.width - 1) {
+      interiorFirst = std::min(interiorFirst, i);
+      interiorLast = i + 1;
+    }
+  }
+  int64_t rowPosition = 0;
+  for (int j = 0; j < targetHeight; ++j, rowPosition += stepY) {
+    const int y = ClampedIndex(rowPosition, 16, src.height);
+    const int fy = static_cast<int>((rowPosition >> 8) & 255);
+    const uint32_t* row = base + static_cast<ptrdiff_t>(y) * src.pitch;
+    uint32_t* dest = out + static_cast<ptrdiff_t>(j) * targetWidth;
+    const bool edgeRow = y == 0 || y == src.height - 1;
+    const int first = edgeRow ? targetWidth : interiorFirst;
+    const int last = edgeRow ? targetWidth : interiorLast;
+    for (int i = 0; i < targetWidth; ++i) {
+      if (i == first) {
+        if (useSse2) {
+          BilinearRowSse2(row, row + src.pitch, xs.data() + first, fxs.data() + first, fy, last - first,
+                          dest + first);
+        } else {
+          for (int k = first; k < last; ++k) {
+            const uint32_t* p = row + xs[k];
+            dest[k] = SampleBilinear(p[0], p[1], p[src.pitch], p[src.pitch + 1], fxs[k], fy);
+          }
+        }
+        i = last - 1;
+        continue;
+      }
+      dest[i] = SampleEdge(base, src.pitch, src.width, src.height, xs[i], y);
+    }
+  }
+}
+
+// Paletted, always nearest; each sample copies the index (and its alpha byte).
+void ResamplePalettedNearest(const BlitSource& src, int targetWidth, int targetHeight, uint8_t* out) {
+  ResampleNearest(src, targetWidth, targetHeight, out, MapNearestPaletted);
+}

@@ -1,0 +1,141 @@
+// The blitter's pixel routines and the pieces they are built from. BlitImage
+// (Blitter.cpp) does the geometry and hands each draw to one routine here;
+// the header is shared with the blitter's tests and benchmarks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/image/Blitter.h"
+#include "engine/core/image/ImageInfo.h"
+#include "platform/base/Types.h"
+
+// The source of one draw, already clamped to its buffer (and resampled to the
+// target size when scaled).
+struct BlitSource {
+  const uint8_t* pixels = nullptr;
+  int pitch = 0;  // pixels per buffer row
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int bytesPerPixel = 4;              // 4 true colour, 1 index, 2 index and alpha
+  const uint32_t* colours = nullptr;  // paletted: 256 entries 0xFFRRGGBB
+  uint32_t colourKey = 0;             // paletted: the transparent index (256 none)
+  // Nearest scaling row by row (unrotated routines): with `columns` the source
+  // is seen at width x height, the target size, its column i being source
+  // column columns[i] and its row j source row rows[j] of the rectangle.
+  const int* columns = nullptr;
+  const int* rows = nullptr;
+};
+
+// Everything a routine needs. The clip rectangle lies inside the surface.
+struct BlitJob {
+  uint32_t* dest = nullptr;
+  int destPitch = 0;
+  plat::RECT clip;
+  int left = 0;  // unrotated routines: where the source's top-left lands
+  int top = 0;
+  int squareLeft = 0;  // rotated routines: top-left of the 2r x 2r square
+  int squareTop = 0;
+  double angle = 0;
+  BlitSource source;
+  double alpha = 1;
+  uint32_t tint = NO_TINT;
+};
+
+enum class BlitRoutine {
+  kNone,
+  kPalettedInvert,
+  kPalettedAlphaMasked,
+  kPalettedAlpha,
+  kPalettedAlphaRotatedSmooth,
+  kPalettedAlphaRotated,
+  kPaletted,
+  kPalettedRotatedSmooth,
+  kPalettedRotated,
+  kTrueColourInvert,
+  kTrueColourAlphaMasked,
+  kTrueColourAlpha,
+  kTrueColourRotatedSmooth,
+  kTrueColourAlphaRotated,
+  kTrueColourRotated,
+  kTrueColourKeyed,
+  kPlainCopy,
+  kCount
+};
+
+// The routine a draw of `image` with these flags, angle and alpha goes to.
+BlitRoutine SelectBlitRoutine(const ImageInfo& image, uint32_t drawFlags, double angle, double alpha);
+// True for the routines that map through the rotation (also at angle 0).
+bool UsesRotationMapping(BlitRoutine routine);
+
+void BlitTrueColourAlpha(const BlitJob& job);
+void BlitTrueColourAlphaMasked(const BlitJob& job);
+void BlitTrueColourAlphaRotated(const BlitJob& job);
+void BlitTrueColourKeyed(const BlitJob& job);
+void BlitTrueColourRotated(const BlitJob& job);
+void BlitTrueColourRotatedSmooth(const BlitJob& job);
+void BlitTrueColourInvert(const BlitJob& job);
+void BlitTrueColourCopy(const BlitJob& job);
+void BlitPalettedAlpha(const BlitJob& job);
+void BlitPalettedAlphaMasked(const BlitJob& job);
+void BlitPalettedAlphaRotated(const BlitJob& job);
+void BlitPalettedAlphaRotatedSmooth(const BlitJob& job);
+void BlitPaletted(const BlitJob& job);
+void BlitPalettedRotated(const BlitJob& job);
+void BlitPalettedRotatedSmooth(const BlitJob& job);
+void BlitPalettedInvert(const BlitJob& job);
+
+using BlitRoutineFn = void (*)(const BlitJob&);
+// Indexed by BlitRoutine; null for kNone.
+extern const BlitRoutineFn kBlitRoutines[static_cast<int>(BlitRoutine::kCount)];
+
+// The 256-entry colour table of a paletted image (0xFFRRGGBB); indices past
+// the palette's end read black, so a short palette is never read past.
+void MakePaletteColours(const ImageInfo& image, uint32_t colours[256]);
+
+// Bilinear sample of a 2 x 2 neighbourhood (c10 right of c00, c01 below it)
+// with fractions fx, fy in 0..255; all four channels.
+uint32_t SampleBilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int fx, int fy);
+// The same from two rows (row0[0..1] and row1[0..1]) with SSE2.
+uint32_t SampleBilinearSse2(const uint32_t* row0, const uint32_t* row1, int fx, int fy);
+// The nearest pixel of a w x h true-colour source (pitch in pixels); a
+// position outside is clamped to the edge and then has its alpha set to 0.
+uint32_t SampleEdge(const uint32_t* pixels, int pitch, int width, int height, int x, int y);
+
+// Row kernels of BlitTrueColourAlpha without tint: `fade` is g in 0..255, or
+// 256 for a global alpha of 1 or more (a = A).
+void BlendAlphaRowScalar(uint32_t* dest, const uint32_t* src, int count, int fade);
+void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade);
+void BlendAlphaRowAvx2(uint32_t* dest, const uint32_t* src, int count, int fade);
+// The fastest of the above this processor runs.
+void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade);
+// The same with source pixel i at row[columns[i]].
+void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade);
+// The same over `height` rows (pitches in pixels).
+void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
+                    int height, int fade);
+// Row kernels of the keyed copy: each pixel with a non-zero alpha byte is
+// copied whole.
+void CopyKeyedRowScalar(uint32_t* dest, const uint32_t* src, int count);
+void CopyKeyedRowSse2(uint32_t* dest, const uint32_t* src, int count);
+
+// The source index of each of `target` samples by nearest sampling: true
+// colour steps (source * 1024 - 1024) / (target - 1) from 512, paletted steps
+// source * 1024 / target from 0; index = min(position >> 10, source - 1).
+void MapNearestTrueColour(int source, int target, int* out);
+void MapNearestPaletted(int source, int target, int* out);
+
+// A per-thread row of `count` words, reused from draw to draw.
+uint32_t* RowScratch(size_t count);
+// The source bytes of `count` pixels of a scaled source (BlitSource::columns)
+// from target column `first`, gathered from the source row at `rowBase` into
+// a per-thread row.
+const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, int first, int count);
+
+// Resampling of step 4 into `out` (target width x height, pitch target width).
+void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out);
+void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
+                                bool useSse2 = true);
+void ResamplePalettedNearest(const BlitSource& src, int targetWidth, int targetHeight, uint8_t* out);
