@@ -23,7 +23,9 @@ inline uint32_t GetU32(const void* base, size_t off) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-inline int32_t GetI32(const void* base, size_t off) { return static_cast<int32_t>(GetU32(base, off)); }
+inline int32_t GetI32(const void* base, size_t off) {
+  return static_cast<int32_t>(GetU32(base, off));
+}
 inline uint64_t GetU64(const void* base, size_t off) {
   return static_cast<uint64_t>(GetU32(base, off)) | (static_cast<uint64_t>(GetU32(base, off + 4)) << 32);
 }
@@ -39,7 +41,9 @@ inline void PutU32(void* base, size_t off, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
-inline void PutI32(void* base, size_t off, int32_t v) { PutU32(base, off, static_cast<uint32_t>(v)); }
+inline void PutI32(void* base, size_t off, int32_t v) {
+  PutU32(base, off, static_cast<uint32_t>(v));
+}
 inline void PutU64(void* base, size_t off, uint64_t v) {
   PutU32(base, off, static_cast<uint32_t>(v));
   PutU32(base, off + 4, static_cast<uint32_t>(v >> 32));
@@ -137,10 +141,16 @@ class ByteWriter {
  public:
   explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
   void U8(uint8_t v) { out_.push_back(v); }
-  void U16(uint16_t v) { Grow(2, [&](uint8_t* p) { PutU16(p, 0, v); }); }
-  void U32(uint32_t v) { Grow(4, [&](uint8_t* p) { PutU32(p, 0, v); }); }
+  void U16(uint16_t v) {
+    Grow(2, [&](uint8_t* p) { PutU16(p, 0, v); });
+  }
+  void U32(uint32_t v) {
+    Grow(4, [&](uint8_t* p) { PutU32(p, 0, v); });
+  }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-  void U64(uint64_t v) { Grow(8, [&](uint8_t* p) { PutU64(p, 0, v); }); }
+  void U64(uint64_t v) {
+    Grow(8, [&](uint8_t* p) { PutU64(p, 0, v); });
+  }
   void Bytes(const void* data, size_t n) {
     const auto* b = static_cast<const uint8_t*>(data);
     out_.insert(out_.end(), b, b + n);

@@ -23,7 +23,9 @@ uint64_t SystemClock::MonotonicMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-int64_t SystemClock::UnixSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+int64_t SystemClock::UnixSeconds() {
+  return static_cast<int64_t>(::time(nullptr));
+}
 
 LocalTime SystemClock::Now() {
   timespec ts{};
@@ -43,7 +45,9 @@ LocalTime SystemClock::Now() {
   return t;
 }
 
-void SystemClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SystemClock::Sleep(uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 LocalTime LocalTimeFromUnixMs(int64_t unixMs) {
   int64_t secs = unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000;
@@ -87,7 +91,9 @@ LocalTime VirtualClock::Now() {
   return LocalTimeFromUnixMs(wallMs_);
 }
 
-void VirtualClock::Sleep(uint32_t ms) { Advance(ms); }
+void VirtualClock::Sleep(uint32_t ms) {
+  Advance(ms);
+}
 
 void VirtualClock::Advance(uint64_t ms) {
   {
@@ -113,18 +119,32 @@ Clock& GetClock() {
   return c ? *c : TheSystemClock();
 }
 
-void SetClock(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetClock(Clock* clock) {
+  g_clock.store(clock, std::memory_order_release);
+}
 
 ScopedClock::ScopedClock(Clock* clock) : previous_(g_clock.load(std::memory_order_acquire)) {
   SetClock(clock);
 }
 
-ScopedClock::~ScopedClock() { SetClock(previous_); }
+ScopedClock::~ScopedClock() {
+  SetClock(previous_);
+}
 
-uint32_t GetTickCount() { return static_cast<uint32_t>(GetClock().MonotonicMs()); }
-uint64_t GetTickCount64() { return GetClock().MonotonicMs(); }
-LocalTime GetLocalTime() { return GetClock().Now(); }
-int64_t GetUnixTime() { return GetClock().UnixSeconds(); }
-void Sleep(uint32_t ms) { GetClock().Sleep(ms); }
+uint32_t GetTickCount() {
+  return static_cast<uint32_t>(GetClock().MonotonicMs());
+}
+uint64_t GetTickCount64() {
+  return GetClock().MonotonicMs();
+}
+LocalTime GetLocalTime() {
+  return GetClock().Now();
+}
+int64_t GetUnixTime() {
+  return GetClock().UnixSeconds();
+}
+void Sleep(uint32_t ms) {
+  GetClock().Sleep(ms);
+}
 
 }  // namespace plat

@@ -51,7 +51,9 @@ TEST(Gbk, CopyIntoAFixedBuffer) {
 }
 
 TEST(Gbk, PreviousCharacterStart) {
-  const std::string text = "a\xD6\xD0" "b";
+  const std::string text =
+      "a\xD6\xD0"
+      "b";
   EXPECT_EQ(GbkPrevCharStart(text, 4), 3u);
   EXPECT_EQ(GbkPrevCharStart(text, 3), 1u);
   EXPECT_EQ(GbkPrevCharStart(text, 1), 0u);
@@ -59,17 +61,27 @@ TEST(Gbk, PreviousCharacterStart) {
 
 TEST(Gbk, ConversionRoundTrips) {
   std::string utf8;
-  ASSERT_TRUE(GbkToUtf8("\xD6\xD0\xCE\xC4" "x", utf8));
+  ASSERT_TRUE(
+      GbkToUtf8("\xD6\xD0\xCE\xC4"
+                "x",
+                utf8));
   EXPECT_EQ(utf8, "\xE4\xB8\xAD\xE6\x96\x87x");
   std::string back;
   ASSERT_TRUE(Utf8ToGbk(utf8, back));
-  EXPECT_EQ(back, "\xD6\xD0\xCE\xC4" "x");
+  EXPECT_EQ(back,
+            "\xD6\xD0\xCE\xC4"
+            "x");
   std::u32string ucs;
-  ASSERT_TRUE(GbkToUcs4("\xD6\xD0" "A", ucs));
+  ASSERT_TRUE(
+      GbkToUcs4("\xD6\xD0"
+                "A",
+                ucs));
   EXPECT_EQ(ucs, (std::u32string{0x4E2D, 'A'}));
   std::string gbk;
   ASSERT_TRUE(Ucs4ToGbk(ucs, gbk));
-  EXPECT_EQ(gbk, "\xD6\xD0" "A");
+  EXPECT_EQ(gbk,
+            "\xD6\xD0"
+            "A");
 }
 
 TEST(Gbk, InvalidInputIsReported) {
@@ -82,7 +94,9 @@ TEST(Gbk, InvalidInputIsReported) {
   EXPECT_EQ(GbkToUtf8Lossy("ab\xD6"), "ab?");
   // A character with no GBK form.
   EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80", out));
-  EXPECT_EQ(Utf8ToGbkLossy("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(Utf8ToGbkLossy("a\xF0\x9F\x98\x80"
+                           "b"),
+            "a?b");
   // Broken UTF-8.
   EXPECT_FALSE(Utf8ToGbk("\xE4\xB8", out));
   std::string gbk;

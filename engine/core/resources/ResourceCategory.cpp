@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "engine/core/kernel/EngineUtils.h"
 #include "engine/core/image/NameHash.h"
+#include "engine/core/kernel/EngineUtils.h"
 
 namespace {
 

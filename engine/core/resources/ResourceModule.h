@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/ModuleBase.h"
 #include "engine/core/image/NameHash.h"
+#include "engine/core/kernel/ModuleBase.h"
 
 // ResourceEntry::flags.
 inline constexpr uint32_t RESF_PRESENT = 0x1;

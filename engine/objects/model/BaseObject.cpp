@@ -6,9 +6,9 @@
 
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/ModuleBase.h"
-#include "engine/objects/views/ImageView.h"
 #include "engine/objects/model/ObjectGeometry.h"
 #include "engine/objects/model/ObjectRegistry.h"
+#include "engine/objects/views/ImageView.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/GameCore.h"
 #include "engine/core/image/ImageInfo.h"
+#include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/BaseObject.h"
 #include "engine/objects/model/ObjectRegistry.h"
