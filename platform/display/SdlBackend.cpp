@@ -42,6 +42,9 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // The window surface is plain memory that the driver shows (XShm on X11);
+    // no GL renderer is put behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (config.sdlVideoDriver.empty()) {
       SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     } else {
@@ -70,6 +73,9 @@ class SdlBackend final : public Backend {
   void Close() override {
     ClearThreadWaitSource();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's own connections (the session bus of the input method) close only
+    // with SDL itself, when no other part of the program still uses it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void Pump() override {

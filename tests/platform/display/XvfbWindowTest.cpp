@@ -26,6 +26,13 @@
 
 extern char** environ;
 
+// On X11, SDL connects to the session bus (input methods, screen saver);
+// libdbus keeps a read buffer after the connection is closed and freed. That
+// is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace plat {
 namespace {
 
