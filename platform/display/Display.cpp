@@ -20,9 +20,10 @@ namespace display {
 namespace {
 
 std::atomic<DisplayLogSink> g_sink{nullptr};
-// The open display. Only its thread touches what it holds; the pointer
-// itself is read by every thread that asks whether it owns the display.
+// The open display and its thread. Only that thread touches the context (and
+// only it deletes it); other threads compare the owner id alone.
 std::atomic<Context*> g_context{nullptr};
+std::atomic<DWORD> g_owner{0};
 
 }  // namespace
 
@@ -40,8 +41,8 @@ void Log(const char* format, ...) {
 }
 
 Context* ThisThreadContext() {
-  Context* ctx = g_context.load();
-  return ctx && ctx->thread == GetCurrentThreadId() ? ctx : nullptr;
+  if (g_owner.load() != GetCurrentThreadId()) return nullptr;
+  return g_context.load();
 }
 
 SDL_Event MakeWindowEvent(uint32_t windowId, SDL_WindowEventID event, int32_t data1, int32_t data2) {
@@ -328,6 +329,7 @@ bool OpenDisplay(const DisplayConfig& config) {
     ctx->backend->Close();
     return false;
   }
+  display::g_owner.store(raw->thread);
   ctx.release();
   return true;
 }
@@ -347,6 +349,7 @@ void CloseDisplay() {
   ctx->cursors.clear();
   ctx->backend->Close();
   ClearThreadWaitSource();
+  display::g_owner.store(0);
   display::g_context.store(nullptr);
   delete ctx;
 }
