@@ -19,6 +19,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/msg/Deadline.h"
+#include "platform/msg/WaitSource.h"
 
 namespace plat {
 
@@ -340,6 +341,8 @@ void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadli
   size_t firstSocket = fds.size();
   if (q) {
     fds.push_back({q->wake.Fd(), POLLIN, 0});
+    if (int source = kind == Input::All ? detail::ThreadWaitSourceFd() : -1; source >= 0)
+      fds.push_back({source, POLLIN, 0});
     firstSocket = fds.size();
     if (kind == Input::All) {
       std::lock_guard lock(q->mutex);
@@ -369,11 +372,12 @@ uint32_t WaitForInput(ThreadQueue* q, std::span<Event* const> events, Deadline d
   for (bool polled = false;; polled = true) {
     for (size_t i = 0; i < events.size(); ++i)
       if (events[i]->TryTake()) return WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+    if (q && kind == Input::All) detail::PumpThreadWaitSource();
     Deadline wakeAt = deadline;
     if (q && kind != Input::None) {
       std::lock_guard lock(q->mutex);
       if (HasInputLocked(*q, kind)) return WAIT_OBJECT_0 + static_cast<uint32_t>(events.size());
-      if (kind == Input::All) wakeAt = wakeAt.Min(NextTimerLocked(*q));
+      if (kind == Input::All) wakeAt = wakeAt.Min(NextTimerLocked(*q)).Min(detail::ThreadWaitSourceWake());
     }
     if (polled && deadline.Passed()) return WAIT_TIMEOUT;
     PollOnce(q, events, kind, wakeAt);

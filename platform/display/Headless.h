@@ -1,0 +1,28 @@
+// What tests read from and set on the headless display (DisplayBackend::
+// Headless): message boxes shown, their answers, attention requests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/msg/Message.h"
+
+namespace plat {
+
+struct RecordedMessageBox {
+  HWND owner = nullptr;
+  std::string text;     // GBK
+  std::string caption;  // GBK
+  UINT type = 0;
+};
+// The boxes shown since the last call, oldest first.
+std::vector<RecordedMessageBox> TakeRecordedMessageBoxes();
+// Answers for the next boxes, in order; without one a box gives its first
+// button (IDOK or IDYES).
+void QueueMessageBoxAnswer(int answer);
+// FlashWindow calls with `invert` true on the window since it was created.
+int GetFlashCount(HWND wnd);
+// Whether the cursor is visible now (show counter and cursor together).
+bool IsCursorShown();
+
+}  // namespace plat

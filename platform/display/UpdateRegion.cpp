@@ -1,0 +1,65 @@
+#include "platform/display/UpdateRegion.h"
+
+#include <algorithm>
+
+namespace plat::display {
+
+void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>& out) {
+  RECT overlap;
+  if (!IntersectRect(&overlap, a, b)) {
+    if (!IsRectEmpty(a)) out.push_back(a);
+    return;
+  }
+  // Bands above and below the overlap span a's width; the sides fill its rows.
+  if (a.top < overlap.top) out.push_back({a.left, a.top, a.right, overlap.top});
+  if (overlap.bottom < a.bottom) out.push_back({a.left, overlap.bottom, a.right, a.bottom});
+  if (a.left < overlap.left) out.push_back({a.left, overlap.top, overlap.left, overlap.bottom});
+  if (overlap.right < a.right) out.push_back({overlap.right, overlap.top, a.right, overlap.bottom});
+}
+
+void UpdateRegion::Add(const RECT& rect) {
+  if (IsRectEmpty(rect)) return;
+  // Pieces the new rectangle covers go; then it is cut around the rest.
+  std::erase_if(rects_, [&](const RECT& r) {
+    return r.left >= rect.left && r.top >= rect.top && r.right <= rect.right && r.bottom <= rect.bottom;
+  });
+  std::vector<RECT> pieces{rect}, next;
+  for (const RECT& have : rects_) {
+    next.clear();
+    for (const RECT& p : pieces) SubtractRect(p, have, next);
+    pieces.swap(next);
+    if (pieces.empty()) return;
+  }
+  rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+  if (rects_.size() > kMaxRects) {
+    RECT all = Bounds();
+    rects_.assign(1, all);
+  }
+}
+
+void UpdateRegion::Subtract(const RECT& rect) {
+  std::vector<RECT> kept;
+  for (const RECT& r : rects_) SubtractRect(r, rect, kept);
+  rects_.swap(kept);
+}
+
+void UpdateRegion::Clip(const RECT& bounds) {
+  std::vector<RECT> kept;
+  for (const RECT& r : rects_)
+    if (RECT c; IntersectRect(&c, r, bounds)) kept.push_back(c);
+  rects_.swap(kept);
+}
+
+RECT UpdateRegion::Bounds() const {
+  RECT all{};
+  for (const RECT& r : rects_) UnionRect(&all, all, r);
+  return all;
+}
+
+uint64_t UpdateRegion::Area() const {
+  uint64_t n = 0;
+  for (const RECT& r : rects_) n += static_cast<uint64_t>(r.Width()) * static_cast<uint64_t>(r.Height());
+  return n;
+}
+
+}  // namespace plat::display

@@ -1,0 +1,35 @@
+// A set of pixels kept as disjoint rectangles: a window's update region, and
+// the areas one present shows (so overlapping rectangles count once).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/base/Types.h"
+
+namespace plat::display {
+
+class UpdateRegion {
+ public:
+  // Beyond this many pieces the region becomes its bounding rectangle, which
+  // keeps additions cheap and presents few.
+  static constexpr size_t kMaxRects = 128;
+
+  void Add(const RECT& rect);
+  void Subtract(const RECT& rect);
+  // Keeps only what lies inside `bounds`.
+  void Clip(const RECT& bounds);
+  void Clear() { rects_.clear(); }
+  bool Empty() const { return rects_.empty(); }
+  RECT Bounds() const;
+  uint64_t Area() const;
+  const std::vector<RECT>& Rects() const { return rects_; }
+
+ private:
+  std::vector<RECT> rects_;
+};
+
+// The pieces of `a` outside `b` (at most four), appended to `out`.
+void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>& out);
+
+}  // namespace plat::display
