@@ -135,8 +135,9 @@ bool DecodePng(std::span<const uint8_t> data, const DecodeLimits& limits, Decode
   s.info = png_create_info_struct(s.png);
   if (!s.info) return Fail(error, "out of memory");
   png_set_read_fn(s.png, &source, ReadFromMemory);
-  const png_uint_32 side = limits.maxSide < PNG_UINT_31_MAX ? limits.maxSide : PNG_UINT_31_MAX;
-  png_set_user_limits(s.png, side, side);
+  // Sizes are judged by the limits after the header, with the same reason
+  // as every other format.
+  png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   // Text, profiles and other side chunks need no more than this.
   png_set_chunk_malloc_max(s.png, 8u << 20);
 
