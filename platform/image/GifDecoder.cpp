@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,7 +43,7 @@ struct RawFrame {
   int disposal = 0;  // DISPOSAL_UNSPECIFIED .. DISPOSE_PREVIOUS
   int delay = 0;     // 1/100 s
   std::vector<PaletteEntry> table;
-  std::vector<uint8_t> raster;  // width * height indices, rows top-down
+  std::unique_ptr<uint8_t[]> raster;  // width * height indices, rows top-down
 };
 
 std::vector<PaletteEntry> TableOf(const ColorMapObject* map) {
@@ -72,14 +73,18 @@ bool ReadRaster(GifFileType* gif, RawFrame* frame) {
     return true;
   }
   const size_t stride = static_cast<size_t>(frame->width);
-  frame->raster.assign(stride * static_cast<size_t>(frame->height), 0);
-  auto row = [&](int y) { return frame->raster.data() + static_cast<size_t>(y) * stride; };
+  // Every row is filled by the reads below, or the frame is refused.
+  frame->raster = std::make_unique_for_overwrite<uint8_t[]>(stride * static_cast<size_t>(frame->height));
+  auto row = [&](int y) { return frame->raster.get() + static_cast<size_t>(y) * stride; };
   if (gif->Image.Interlace) {
     static constexpr int kStart[] = {0, 4, 2, 1};
     static constexpr int kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
       for (int y = kStart[pass]; y < frame->height; y += kStep[pass])
         if (DGifGetLine(gif, row(y), frame->width) == GIF_ERROR) return false;
+  } else if (stride * static_cast<size_t>(frame->height) <= INT_MAX) {
+    // All rows in one call, as giflib reads a whole frame itself.
+    if (DGifGetLine(gif, row(0), frame->width * frame->height) == GIF_ERROR) return false;
   } else {
     for (int y = 0; y < frame->height; ++y)
       if (DGifGetLine(gif, row(y), frame->width) == GIF_ERROR) return false;
@@ -99,6 +104,28 @@ Rect ClipToCanvas(const RawFrame& f, int width, int height) {
   return r;
 }
 
+// to[i] = from[i] unless from[i] == key, eight indices at a time: for x =
+// from ^ (key in every byte), a byte of x is non-zero exactly when bit 7 of
+// ((x & 0x7F) + 0x7F) | x is set (no carry leaves a byte), and that bit spread
+// over its byte selects `from` over `to`.
+void DrawUnlessKey(uint8_t* to, const uint8_t* from, size_t n, uint8_t key) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  const uint64_t keys = 0x0101010101010101ull * key;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v, d;
+    std::memcpy(&v, from + i, 8);
+    std::memcpy(&d, to + i, 8);
+    const uint64_t x = v ^ keys;
+    const uint64_t drawn = ((((x & kLow7) + kLow7) | x) & kHigh) >> 7;
+    const uint64_t mask = drawn * 0xFF;
+    const uint64_t r = (v & mask) | (d & ~mask);
+    std::memcpy(to + i, &r, 8);
+  }
+  for (; i < n; ++i)
+    if (from[i] != key) to[i] = from[i];
+}
+
 // Draws, stores and disposes of each frame on one canvas of `Pixel`s. `colour`
 // turns a frame's index into the canvas value.
 template <typename Pixel, typename Colour>
@@ -112,11 +139,24 @@ void Compose(const std::vector<RawFrame>& frames, int width, int height, Pixel b
     const Rect r = ClipToCanvas(f, width, height);
     if (f.disposal == DISPOSE_PREVIOUS) previous = canvas;
     for (int y = r.top; y < r.bottom; ++y) {
-      const uint8_t* src = f.raster.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width);
+      const uint8_t* src = f.raster.get() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width);
       Pixel* dst = canvas.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-      for (int x = r.left; x < r.right; ++x) {
-        const uint8_t index = src[x - f.left];
-        if (index != f.key) dst[x] = colour(f, index);
+      if constexpr (sizeof(Pixel) == 1) {
+        // Indices are the canvas values: a row without a key is a copy, and
+        // with one a select the compiler can do many pixels at a time.
+        const uint8_t* from = src + (r.left - f.left);
+        Pixel* to = dst + r.left;
+        const int n = r.right - r.left;
+        if (f.key < 0) {
+          std::memcpy(to, from, static_cast<size_t>(n));
+        } else {
+          DrawUnlessKey(to, from, static_cast<size_t>(n), static_cast<uint8_t>(f.key));
+        }
+      } else {
+        for (int x = r.left; x < r.right; ++x) {
+          const uint8_t index = src[x - f.left];
+          if (index != f.key) dst[x] = colour(f, index);
+        }
       }
     }
     std::memcpy(out + i * area * sizeof(Pixel), canvas.data(), area * sizeof(Pixel));
@@ -136,9 +176,8 @@ bool DrawsIndex(const RawFrame& f, int key, int width, int height) {
   if (f.key == key) return false;
   const Rect r = ClipToCanvas(f, width, height);
   for (int y = r.top; y < r.bottom; ++y) {
-    const uint8_t* src = f.raster.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width);
-    for (int x = r.left; x < r.right; ++x)
-      if (src[x - f.left] == key) return true;
+    const uint8_t* src = f.raster.get() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width);
+    if (std::memchr(src + (r.left - f.left), key, static_cast<size_t>(r.right - r.left))) return true;
   }
   return false;
 }

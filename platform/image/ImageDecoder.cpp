@@ -85,9 +85,16 @@ constexpr Format kFormats[] = {
 // index, names an entry: a file may use indices its colour table lacks, and
 // whoever draws the pixels looks each one up.
 void CoverIndices(DecodedImage* image) {
+  if (image->palette.size() >= 256) return;  // every byte already names an entry
   int highest = std::max(image->transparentIndex, 0);
   const size_t step = static_cast<size_t>(image->BytesPerPixel());
-  for (size_t i = 0; i < image->pixels.size(); i += step) highest = std::max<int>(highest, image->pixels[i]);
+  if (step == 1) {
+    if (!image->pixels.empty())
+      highest = std::max<int>(highest, *std::max_element(image->pixels.begin(), image->pixels.end()));
+  } else {
+    for (size_t i = 0; i < image->pixels.size(); i += step)
+      highest = std::max<int>(highest, image->pixels[i]);
+  }
   if (image->palette.size() < static_cast<size_t>(highest) + 1)
     image->palette.resize(static_cast<size_t>(highest) + 1);
 }

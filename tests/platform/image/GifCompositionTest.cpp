@@ -135,6 +135,22 @@ std::vector<GifCase> Cases() {
                    true,
                    {Px({Op(p[3]), Op(p[0])}), Px({Op(p[3]), Op(p[1])})}});
   {
+    // Long rows are drawn many indices at a time: keys next to indices that
+    // differ from them in one bit, or in the top bit, must still be told apart.
+    const std::vector<uint8_t> under{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const std::vector<uint8_t> over{0x80, 0x00, 0xFF, 0x7F, 0x81, 0x80, 0x01, 0x80, 0x80, 0x80,
+                                    0xC0, 0x80, 0x08, 0x80, 0x80, 0x80, 0x80, 0x90, 0x80};
+    Bytes expected;
+    for (size_t i = 0; i < under.size(); ++i) expected.push_back(over[i] == 0x80 ? under[i] : over[i]);
+    cases.push_back(
+        {"a wide frame with a transparent index over another",
+         MakeGif(19, 1, Palette(256), 0, {{0, 0, 19, 1, under, 0, -1, 1}, {0, 0, 19, 1, over, 0, 0x80, 1}}),
+         true,
+         0x80,
+         false,
+         {under, expected}});
+  }
+  {
     Bytes file = MakeGif(2, 1, p, 0, {{0, 0, 2, 1, {1, 2}}, {0, 0, 1, 1, {3}}});
     file.pop_back();  // the trailer byte
     cases.push_back(
