@@ -213,6 +213,13 @@ size_t FakeGameServer::OpenConnections() {
   return open_.size();
 }
 
+size_t FakeGameServer::HeldInputBytes() {
+  std::lock_guard lock(mutex_);
+  size_t held = 0;
+  for (const auto& [id, c] : open_) held += c->reader.BufferedBytes();
+  return held;
+}
+
 // ---- The loop ----
 
 FakeGameServer::Connection* FakeGameServer::NewestOpenLocked() {

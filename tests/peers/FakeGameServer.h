@@ -124,6 +124,9 @@ class FakeGameServer {
   // stage that does not decode, a limit passed), in order.
   std::vector<std::string> Faults();
   size_t OpenConnections();
+  // Bytes the open connections' readers hold for unfinished frames and
+  // messages.
+  size_t HeldInputBytes();
   // Runs `look` on the host under the server's lock (hosting servers only).
   template <class Fn>
   auto WithHost(Fn look) {
