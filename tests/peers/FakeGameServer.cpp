@@ -44,9 +44,11 @@ struct FakeGameServer::Connection {
   RequestReader reader;
   int32_t sequence = 0;         // packet sequence of the frames sent
   int32_t notificationIds = 0;  // message ids of the notifications sent
-  std::deque<std::vector<uint8_t>> queue;
-  size_t sentOfFront = 0;
-  size_t queuedBytes = 0;
+  // Bytes not yet sent, from `sent` on; one send takes as much as the socket
+  // will.
+  std::vector<uint8_t> queue;
+  size_t sent = 0;
+  size_t Unsent() const { return queue.size() - sent; }
   bool closeWhenSent = false;
 };
 
@@ -244,7 +246,7 @@ void FakeGameServer::Loop() {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       for (const auto& [id, c] : open_) {
-        short events = static_cast<short>((stalled_ ? 0 : POLLIN) | (c->queue.empty() ? 0 : POLLOUT));
+        short events = static_cast<short>((stalled_ ? 0 : POLLIN) | (c->Unsent() ? POLLOUT : 0));
         if (!events) continue;
         fds.push_back({c->fd, events, 0});
         ids.push_back(id);
@@ -269,6 +271,9 @@ void FakeGameServer::Loop() {
       auto it = open_.find(ids[i - 2]);
       if (it == open_.end()) continue;
       if (!stalled_ && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) ReadClient(*it->second);
+      // Answers go out as soon as they are made, not after every other
+      // client was read.
+      FlushTouched();
     }
     MoveDueLocked();
     if (host_) {
@@ -277,7 +282,7 @@ void FakeGameServer::Loop() {
     }
     std::vector<uint64_t> writers;
     for (const auto& [id, c] : open_)
-      if (!c->queue.empty() || c->closeWhenSent) writers.push_back(id);
+      if (c->Unsent() || c->closeWhenSent) writers.push_back(id);
     for (uint64_t id : writers) {
       auto it = open_.find(id);
       if (it != open_.end()) WriteClient(*it->second);
@@ -387,30 +392,42 @@ void FakeGameServer::MoveDueLocked() {
 
 void FakeGameServer::Enqueue(Connection& c, std::vector<uint8_t> bytes) {
   if (bytes.empty()) return;
-  c.queuedBytes += bytes.size();
-  if (c.queuedBytes > options_.maxQueuedBytes)
+  if (c.Unsent() + bytes.size() > options_.maxQueuedBytes)
     return DropLocked(c.id, true, "send queue over " + std::to_string(options_.maxQueuedBytes) + " bytes");
-  c.queue.push_back(std::move(bytes));
+  c.queue.insert(c.queue.end(), bytes.begin(), bytes.end());
+  touched_.push_back(c.id);
 }
 
 void FakeGameServer::WriteClient(Connection& c) {
-  while (!c.queue.empty()) {
-    const std::vector<uint8_t>& front = c.queue.front();
+  while (c.Unsent()) {
     int error = 0;
-    const long n = plat::SendSome(c.fd, front.data() + c.sentOfFront, front.size() - c.sentOfFront, &error);
+    const long n = plat::SendSome(c.fd, c.queue.data() + c.sent, c.Unsent(), &error);
     if (n < 0) {
-      if (error == EWOULDBLOCK) return;
+      if (error == EWOULDBLOCK) break;
       if (error == EINTR) continue;
       return DropLocked(c.id, false, "");
     }
-    c.sentOfFront += static_cast<size_t>(n);
-    c.queuedBytes -= static_cast<size_t>(n);
-    if (c.sentOfFront == front.size()) {
-      c.queue.pop_front();
-      c.sentOfFront = 0;
-    }
+    c.sent += static_cast<size_t>(n);
   }
-  if (c.closeWhenSent) DropLocked(c.id, false, "");
+  if (!c.Unsent()) {
+    c.queue.clear();
+    c.sent = 0;
+  } else if (c.sent > c.queue.size() / 2) {
+    c.queue.erase(c.queue.begin(), c.queue.begin() + static_cast<std::ptrdiff_t>(c.sent));
+    c.sent = 0;
+  }
+  if (c.closeWhenSent && !c.Unsent()) DropLocked(c.id, false, "");
+}
+
+void FakeGameServer::FlushTouched() {
+  std::vector<uint64_t> ids;
+  ids.swap(touched_);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (uint64_t id : ids) {
+    auto it = open_.find(id);
+    if (it != open_.end()) WriteClient(*it->second);
+  }
 }
 
 void FakeGameServer::DropLocked(uint64_t id, bool reset, const std::string& fault) {

@@ -152,6 +152,7 @@ class FakeGameServer {
   void QueueLocked(Timed out);
   void MoveDueLocked();
   void WriteClient(Connection& c);
+  void FlushTouched();
   void Enqueue(Connection& c, std::vector<uint8_t> bytes);
   void DropLocked(uint64_t id, bool reset, const std::string& fault);
   Connection* NewestOpenLocked();
@@ -172,7 +173,8 @@ class FakeGameServer {
   uint64_t nextConnection_ = 0;
   int connections_ = 0;  // accepted so far
   std::map<uint64_t, std::unique_ptr<Connection>> open_;
-  std::deque<Timed> timed_;  // in order of due time
+  std::deque<Timed> timed_;        // in order of due time
+  std::vector<uint64_t> touched_;  // connections given bytes to send since the last flush
   std::map<int32_t, std::deque<Reply>> scripts_;
   std::map<int32_t, Reply> defaults_;
   std::unique_ptr<GameHost> host_;
