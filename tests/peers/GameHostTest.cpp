@@ -147,12 +147,12 @@ TEST(GameHost, EnteringAnswersWithTheSummaryAndTellsEverySeat) {
   EXPECT_EQ(out[0].messageId, h.lastId);
   EXPECT_EQ(out[0].code, GE_ENTER_AS_PLAYER);
   ASSERT_EQ(out[0].data.size(), kTableSummaryBytes);
-  EXPECT_EQ(WordAt(out[0].data, 0), kRoom);
-  EXPECT_EQ(WordAt(out[0].data, 4), 1);
-  EXPECT_EQ(WordAt(out[0].data, 8), 4);
-  EXPECT_EQ(WordAt(out[0].data, 20), 1) << "chair 0 present";
-  EXPECT_EQ(WordAt(out[0].data, 28), 3) << "chair 2 present and ready";
-  EXPECT_EQ(WordAt(out[0].data, 56), 120);
+  // Room, table, chairs; no game yet (base score, stake, round 0); chair
+  // flags: 0 present, 2 and 3 present and ready; 120 idle seconds; no
+  // history.
+  std::vector<uint8_t> summary = Words({kRoom, 1, 4, 0, 0, 1, 0, 3, 3}, kTableSummaryBytes);
+  plat::PutI32(summary.data(), 56, 120);
+  EXPECT_EQ(out[0].data, summary);
 
   // The newcomer's own seat notice, byte for byte.
   std::vector<uint8_t> info = Words({5001, 0, 0, 1, 0}, kUserInfoBytes);
@@ -174,10 +174,19 @@ TEST(GameHost, EnteringAnswersWithTheSummaryAndTellsEverySeat) {
     if (rest[i].first == GN_START_GAME) {
       EXPECT_EQ(out[2 + i].data, Words({robot, kRoom, 1, chair}, kIds32Bytes));
     } else {
-      EXPECT_EQ(WordAt(out[2 + i].data, 0), robot);
-      EXPECT_EQ(WordAt(out[2 + i].data, 12), 1);
-      EXPECT_EQ(WordAt(out[2 + i].data, 16), chair);
-      EXPECT_GT(out[2 + i].data[36], 0x80) << "the generated name";
+      // A generated player: its looks are drawn at random, its name is the
+      // table's default for the chair.
+      const std::vector<uint8_t>& got = out[2 + i].data;
+      const int32_t sex = WordAt(got, 20), look = WordAt(got, 32);
+      EXPECT_TRUE(sex == 0 || sex == 1);
+      EXPECT_TRUE(look >= 0 && look < 187);
+      std::vector<uint8_t> robotInfo = Words({robot, 0, 0, 1, chair, sex, 0, 0, look}, kUserInfoBytes);
+      const std::string name = h.host.Referee(1)->GetDefaultPlayerName(chair);
+      std::memcpy(robotInfo.data() + 36, name.data(), name.size());
+      plat::PutI32(robotInfo.data(), 84, 100000);
+      plat::PutI32(robotInfo.data(), 88, 4);
+      plat::PutI32(robotInfo.data(), 92, 100);
+      EXPECT_EQ(got, robotInfo);
     }
   }
 
@@ -214,18 +223,47 @@ TEST(GameHost, StartsAreRelayedAndTheDealGivesEachChairItsOwnHand) {
     const int32_t chair = static_cast<int32_t>(m.connection) - 1;
     SCOPED_TRACE(chair);
     ASSERT_EQ(m.data.size(), kGameStartBytes);
-    EXPECT_EQ(WordAt(m.data, 32), 1) << "the first game";
-    EXPECT_EQ(WordAt(m.data, 52), r.GetStartChair());
-    EXPECT_EQ(WordAt(m.data, 56), r.GetStartChair()) << "the start chair moves first";
-    EXPECT_EQ(WordAt(m.data, 60), 0x101);
-    EXPECT_EQ(WordAt(m.data, 64), kTurnSeconds);
-    EXPECT_EQ(WordAt(m.data, 68), 90);
-    EXPECT_EQ(WordAt(m.data, 72), 3);
-    EXPECT_EQ(WordAt(m.data, 76), 27);
+    // The header: game 1, stake and base score of the game, a silver game,
+    // the start chair to move, playing in the play phase, the turn seconds,
+    // the two constants, 27 cards a hand, then the chair's own hand, the
+    // turned card and the partners the deal found.
+    const TableInfo& kept = *r.GetTableInfoPtr();
+    std::vector<uint8_t> expected = Words({0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           1,
+                                           r.GetStake(),
+                                           r.GetBaseScore(),
+                                           1,
+                                           0,
+                                           r.GetStartChair(),
+                                           r.GetStartChair(),
+                                           0x101,
+                                           kTurnSeconds,
+                                           90,
+                                           3,
+                                           27},
+                                          kGameStartBytes);
     int32_t hand[kHandSlots];
     std::fill(std::begin(hand), std::end(hand), NO_CARD);
     ASSERT_EQ(r.GetHandCards(chair, hand), 27);
-    for (size_t i = 0; i < kStartHandSlots; ++i) EXPECT_EQ(WordAt(m.data, 80 + 4 * i), hand[i]);
+    for (size_t i = 0; i < kStartHandSlots; ++i) plat::PutI32(expected.data(), 80 + 4 * i, hand[i]);
+    const int32_t tail[] = {kept.header.turnedCard,    kept.header.turnedPass,     kept.header.partnerChair,
+                            kept.header.twinHolder,    kept.header.fourJokerChair, kept.header.fourJokers[0],
+                            kept.header.fourJokers[1], kept.header.fourJokers[2],  kept.header.fourJokers[3]};
+    for (size_t i = 0; i < std::size(tail); ++i) plat::PutI32(expected.data(), 208 + 4 * i, tail[i]);
+    EXPECT_EQ(m.data, expected);
+    EXPECT_EQ(r.GetStake(), 10);
+    EXPECT_EQ(r.GetBaseScore(), 10);
+    if (chair == r.GetStartChair()) {
+      EXPECT_NE(std::find(hand, hand + 27, kept.header.turnedCard), hand + 27)
+          << "the start chair holds the turned card";
+    }
     seen.insert(seen.end(), hand, hand + 27);
   }
   std::sort(seen.begin(), seen.end());
@@ -438,7 +476,8 @@ TEST(GameHost, AGameEndsWithEachChairsResultAndTheTableWaitsForTheNextStart) {
   h.Enter(1, 0, 0);
   h.Enter(2, 0, 1);
   h.Start(1);
-  h.Start(2);
+  const auto starts = Of(h.Send(2, GR_START_GAME, Ids32(h.SeatOf(2)), false), GN_GAME_START);
+  ASSERT_EQ(starts.size(), 2u);
   ASSERT_TRUE(h.host.IsPlaying(0));
   const auto all = h.PlayToEnd(0, {1, 2});
   const auto results = Of(all, GN_GAME_OVER);
@@ -448,6 +487,28 @@ TEST(GameHost, AGameEndsWithEachChairsResultAndTheTableWaitsForTheNextStart) {
     const int32_t chair = static_cast<int32_t>(m.connection) - 1;
     SCOPED_TRACE(chair);
     ASSERT_EQ(m.data.size(), kGameResultBytes);
+    EXPECT_EQ(WordAt(m.data, 1012), 5);
+    // Each chair's dealt hand is the hand its game start gave it; what is
+    // left of a hand comes from it, -1 padded, and its count is the count.
+    int32_t ranks = 0;
+    for (size_t c = 0; c < 4; ++c) {
+      const int32_t rank = WordAt(m.data, 436 + 4 * c);
+      if (rank >= 1 && rank <= 4) ranks |= 1 << (rank - 1);
+      std::vector<int32_t> dealt, left;
+      for (size_t i = 0; i < 32; ++i) {
+        if (int32_t id = WordAt(m.data, 1020 + 128 * c + 4 * i); id != NO_CARD) dealt.push_back(id);
+        if (int32_t id = WordAt(m.data, 452 + 128 * c + 4 * i); id != NO_CARD) left.push_back(id);
+      }
+      EXPECT_EQ(dealt.size(), 27u);
+      EXPECT_EQ(static_cast<int32_t>(left.size()), WordAt(m.data, 964 + 4 * c));
+      for (int32_t id : left) EXPECT_NE(std::find(dealt.begin(), dealt.end(), id), dealt.end());
+      for (const HostMessage& start : starts) {
+        if (start.connection != c + 1) continue;
+        for (size_t i = 0; i < 32; ++i)
+          EXPECT_EQ(WordAt(m.data, 1020 + 128 * c + 4 * i), WordAt(start.data, 80 + 4 * i));
+      }
+    }
+    EXPECT_EQ(ranks, 0xF);
     // The winning-side word is the receiving chair's; the rest is shared.
     const int32_t team = WordAt(m.data, 20 + 4 * static_cast<size_t>(chair));
     const int32_t endKind = WordAt(m.data, 0);
