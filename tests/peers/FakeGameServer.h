@@ -117,6 +117,8 @@ class FakeGameServer {
   // Wakes the loop, so it looks at a clock a test has moved.
   void Wake();
 
+  // The requests decoded so far (a scripted server keeps them; a hosting
+  // one hands them to its tables).
   std::vector<ReceivedRequest> Requests();
   // The bytes each client sent before its first frame.
   std::vector<std::vector<uint8_t>> Greetings();

@@ -177,11 +177,17 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { g_stop = 1; });
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   int greeted = 0;
+  size_t reported = 0;
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int now = static_cast<int>(server.Greetings().size());
     for (; greeted < now; ++greeted)
       for (const auto& n : notes) server.PushNotification(n.code, n.data);
+    // What clients sent that the server refused to read, for the person
+    // watching.
+    const std::vector<std::string> faults = server.Faults();
+    for (; reported < faults.size(); ++reported)
+      std::fprintf(stderr, "client fault: %s\n", faults[reported].c_str());
   }
   server.Stop();
   return 0;

@@ -225,8 +225,12 @@ void GameHost::OnEnter(ConnectionId connection, Session& session, const Received
   if (room != options_.roomId || tableNumber < 0 || tableNumber >= TableCount() ||
       (chair != -1 && !IsChair(chair)))
     return Answer(connection, request, GE_OBJECT_NOT_FOUND);
-  for (const auto& [id, other] : sessions_)
-    if (other.table >= 0 && other.user == user) return Answer(connection, request, GE_OBJECT_EXISTS);
+  // A user sits once in the room: at a seat of its own or at one the server
+  // plays for until its game ends.
+  for (const auto& t : tables_)
+    for (const Seat& seat : t->seats)
+      if (seat.kind == SeatKind::kClient && seat.user == user)
+        return Answer(connection, request, GE_OBJECT_EXISTS);
   Table& table = *tables_[static_cast<size_t>(tableNumber)];
   if (chair == -1) {
     for (int32_t c = 0; c < kChairs && chair == -1; ++c)

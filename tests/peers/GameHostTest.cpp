@@ -618,7 +618,7 @@ TEST(GameHost, TheClientsOvertimeReportAfterItsLimitHasTheServerMoveAtOnce) {
 // ---- Dropped clients ----
 
 TEST(GameHost, AClientThatDropsIsPlayedForAndItsChairFreedAfterTheGame) {
-  Harness h(Options(1, 2));
+  Harness h(Options(2, 2));
   h.Enter(1, 0, 0);
   h.Enter(2, 0, 1);
   h.Start(1);
@@ -630,6 +630,9 @@ TEST(GameHost, AClientThatDropsIsPlayedForAndItsChairFreedAfterTheGame) {
   EXPECT_EQ(notes[0].code, GN_PLAYER_OFFLINE);
   EXPECT_EQ(notes[0].data, Words({5002}, 4));
   EXPECT_NE(h.host.Referee(0)->GetChairFlags(1) & 0x20, 0u);
+  // Its user is still seated while the server plays for it.
+  h.host.Connect(4, h.now);
+  EXPECT_EQ(h.Send(4, GR_ENTER_GAME, EnterRequest({5002, kRoom, 1, 0})).front().code, GE_OBJECT_EXISTS);
   const auto all = h.PlayToEnd(0, {1});
   EXPECT_EQ(h.host.Record(0)->gamesFinished, 1);
   for (const HostMessage& m : all) EXPECT_NE(m.connection, 2u) << "nothing for the dropped client";
