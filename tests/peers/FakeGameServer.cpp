@@ -1,167 +1,99 @@
 #include "tests/peers/FakeGameServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 
+#include "platform/base/Bytes.h"
+#include "platform/net/Socket.h"
+#include "tests/peers/GameWire.h"
 #include "tests/peers/Loopback.h"
 
 namespace peers {
 
 namespace {
 
-// Frame layout: [u32 L][13 header words][u32 n][n chunk bytes], L = 56 + n.
-constexpr size_t kOffType = 4;
-constexpr size_t kOffSequence = 8;
-constexpr size_t kOffCrcFlag = 12;
-constexpr size_t kOffCrc = 16;
-constexpr size_t kOffMessageId = 28;
-constexpr size_t kOffFragment = 32;
-constexpr size_t kOffLastFragment = 36;
-constexpr size_t kOffResponseExpected = 44;
-constexpr size_t kOffChunkLength = 56;
-constexpr size_t kFrameHeadBytes = 60;
-constexpr uint32_t kMaxFrameLength = 56 + 4000;
+constexpr size_t kReadBytes = 65536;
+constexpr uint32_t kPieceGapMs = 2;
+constexpr int kVirtualClockPollMs = 5;
 
-// Stage flags in the 16-byte stage header {flags, input length, 0, 0}.
-constexpr uint32_t kStageZlib = 0x400;
-constexpr uint32_t kStageAes = 0x100;
-
-const uint8_t kGreeting[] = {0x15, 0,   0,   0,   'H', 'e', 'l', 'l', 'o', '!', ' ', 'G', 'a',
-                             'm',  'e', ' ', 'C', 'h', 'a', 'n', 'n', 'e', 'l', '.', 0};
-
-uint64_t NowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
+ServerOptions KeyOnly(std::vector<uint8_t> key) {
+  ServerOptions options;
+  options.key = std::move(key);
+  return options;
 }
 
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void Append32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[4];
-  Put32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
-
-// [flags][input length][0][0][u32 payload length][payload]
-std::vector<uint8_t> WrapStage(uint32_t flags, size_t inputLength, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> out;
-  Append32(out, flags);
-  Append32(out, static_cast<uint32_t>(inputLength));
-  Append32(out, 0);
-  Append32(out, 0);
-  Append32(out, static_cast<uint32_t>(payload.size()));
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
-}
-
-bool Aes128Ecb(const std::vector<uint8_t>& key, bool encrypt, const uint8_t* in, size_t size,
-               std::vector<uint8_t>* out) {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (!ctx) return false;
-  out->assign(size + 16, 0);
-  int n = 0, tail = 0;
-  bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
-            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-            EVP_CipherUpdate(ctx, out->data(), &n, in, static_cast<int>(size)) == 1 &&
-            EVP_CipherFinal_ex(ctx, out->data() + n, &tail) == 1;
-  EVP_CIPHER_CTX_free(ctx);
-  out->resize(ok ? static_cast<size_t>(n + tail) : 0);
-  return ok;
-}
-
-// A zlib stream flushed with Z_SYNC_FLUSH and never finished, as the client
-// expects.
-std::vector<uint8_t> DeflateSync(const std::vector<uint8_t>& in) {
-  z_stream z{};
-  deflateInit(&z, Z_DEFAULT_COMPRESSION);
-  std::vector<uint8_t> out(deflateBound(&z, in.size()) + 64);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_SYNC_FLUSH);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
-}
-
-bool InflateUpTo(const uint8_t* in, size_t size, size_t limit, std::vector<uint8_t>* out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  out->assign(limit, 0);
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = out->data();
-  z.avail_out = static_cast<uInt>(limit);
-  int rc = inflate(&z, Z_SYNC_FLUSH);
-  out->resize(limit - z.avail_out);
-  inflateEnd(&z);
-  return rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR;
+ReaderLimits EffectiveLimits(const ServerOptions& options) {
+  if (options.limits) return *options.limits;
+  const size_t bytes = options.host ? 64u << 10 : 16u << 20;
+  return ReaderLimits{bytes, bytes};
 }
 
 }  // namespace
 
-bool ParseHex(const std::string& hex, std::vector<uint8_t>* bytes) {
-  if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return false;
-  bytes->clear();
-  for (size_t i = 0; i < hex.size(); i += 2)
-    bytes->push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return true;
-}
+struct FakeGameServer::Connection {
+  Connection(uint64_t connectionId, int socket, const ServerOptions& options)
+      : id(connectionId), fd(socket), reader(options.key, EffectiveLimits(options)) {}
 
-bool ParseHexKey(const std::string& hex, std::vector<uint8_t>* key) {
-  return hex.size() == 32 && ParseHex(hex, key);
-}
+  uint64_t id;
+  int fd;
+  RequestReader reader;
+  int32_t sequence = 0;         // packet sequence of the frames sent
+  int32_t notificationIds = 0;  // message ids of the notifications sent
+  // Bytes not yet sent, from `sent` on; one send takes as much as the socket
+  // will.
+  std::vector<uint8_t> queue;
+  size_t sent = 0;
+  size_t Unsent() const { return queue.size() - sent; }
+  bool closeWhenSent = false;
+};
 
-FakeGameServer::FakeGameServer(std::vector<uint8_t> key) : key_(std::move(key)) {
+FakeGameServer::FakeGameServer(std::vector<uint8_t> key) : FakeGameServer(KeyOnly(std::move(key))) {}
+
+FakeGameServer::FakeGameServer(ServerOptions options) : options_(std::move(options)) {
   Reply version;
   version.code = kCheckVersionResult;
   version.data.assign(28, 0);
-  Put32(version.data.data(), 16);
-  Put32(version.data.data() + 4, 1);
+  plat::PutU32(version.data.data(), 0, 16);
+  plat::PutU32(version.data.data(), 4, 1);
   defaults_[kCheckVersionRequest] = version;
+  if (options_.host) host_ = std::make_unique<GameHost>(*options_.host);
 }
 
 FakeGameServer::~FakeGameServer() {
   Stop();
 }
 
+uint64_t FakeGameServer::NowMs() const {
+  if (options_.clock) return options_.clock->MonotonicMs();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+bool FakeGameServer::CloseOnFault() const {
+  return options_.closeOnFault.value_or(host_ != nullptr);
+}
+
 bool FakeGameServer::Start(uint16_t port, bool smallReceiveBuffer) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_ = plat::CreateTcpSocket();
   if (listener_ < 0) return false;
   int one = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (smallReceiveBuffer) {
+  if (smallReceiveBuffer || options_.smallReceiveBuffer) {
+    // Accepted sockets take the listener's buffer size.
     int size = 4096;
     setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   }
   sockaddr_in addr = LoopbackAddress(port);
   socklen_t len = sizeof addr;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listener_, 8) != 0 ||
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || plat::ListenOn(listener_, 256) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(listener_);
+    plat::CloseSocket(listener_);
     listener_ = -1;
     return false;
   }
@@ -181,9 +113,9 @@ void FakeGameServer::Stop() {
   thread_.join();
   {
     std::lock_guard lock(mutex_);
-    DropClientLocked(false);
+    while (!open_.empty()) DropLocked(open_.begin()->first, false, "");
   }
-  close(listener_);
+  plat::CloseSocket(listener_);
   close(wake_);
   listener_ = wake_ = -1;
 }
@@ -192,6 +124,8 @@ void FakeGameServer::Wake() {
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
 }
+
+// ---- The script ----
 
 void FakeGameServer::ScriptReply(int32_t requestCode, Reply reply) {
   std::lock_guard lock(mutex_);
@@ -206,8 +140,10 @@ void FakeGameServer::SetDefaultReply(int32_t requestCode, Reply reply) {
 void FakeGameServer::PushNotification(int32_t code, std::vector<uint8_t> data, ReplyMode mode) {
   {
     std::lock_guard lock(mutex_);
-    std::vector<uint8_t> encoded = EncodeMessage(code, data, mode);
-    QueueLocked(Outgoing{Frames(1, ++notificationIds_, encoded, 4000, mode), 0, NowMs(), mode});
+    Connection* c = NewestOpenLocked();
+    if (!c) return;
+    QueueLocked(
+        Timed{NowMs(), c->id, Frames(*c, kFrameMessage, ++c->notificationIds, code, data, mode, 4000), mode});
   }
   Wake();
 }
@@ -223,7 +159,7 @@ void FakeGameServer::StallReading(bool stalled) {
 void FakeGameServer::CloseClient() {
   {
     std::lock_guard lock(mutex_);
-    QueueLocked(Outgoing{{}, 0, NowMs(), ReplyMode::kClose});
+    if (Connection* c = NewestOpenLocked()) QueueLocked(Timed{NowMs(), c->id, {}, ReplyMode::kClose});
   }
   Wake();
 }
@@ -231,10 +167,12 @@ void FakeGameServer::CloseClient() {
 void FakeGameServer::ResetClient() {
   {
     std::lock_guard lock(mutex_);
-    QueueLocked(Outgoing{{}, 0, NowMs(), ReplyMode::kReset});
+    if (Connection* c = NewestOpenLocked()) QueueLocked(Timed{NowMs(), c->id, {}, ReplyMode::kReset});
   }
   Wake();
 }
+
+// ---- What tests wait for and read ----
 
 bool FakeGameServer::WaitForConnections(int count, uint32_t ms) {
   std::unique_lock lock(mutex_);
@@ -244,6 +182,17 @@ bool FakeGameServer::WaitForConnections(int count, uint32_t ms) {
 bool FakeGameServer::WaitForRequests(size_t count, uint32_t ms) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return requests_.size() >= count; });
+}
+
+bool FakeGameServer::WaitForGames(int64_t games, uint32_t ms) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&] { return host_ && host_->GamesFinished() >= games; });
+}
+
+bool FakeGameServer::WaitForOpenConnections(size_t count, uint32_t ms) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return open_.size() == count; });
 }
 
 std::vector<ReceivedRequest> FakeGameServer::Requests() {
@@ -261,161 +210,127 @@ std::vector<std::string> FakeGameServer::Faults() {
   return faults_;
 }
 
-void FakeGameServer::QueueLocked(Outgoing out) {
+size_t FakeGameServer::OpenConnections() {
+  std::lock_guard lock(mutex_);
+  return open_.size();
+}
+
+size_t FakeGameServer::HeldInputBytes() {
+  std::lock_guard lock(mutex_);
+  size_t held = 0;
+  for (const auto& [id, c] : open_) held += c->reader.BufferedBytes();
+  return held;
+}
+
+// ---- The loop ----
+
+FakeGameServer::Connection* FakeGameServer::NewestOpenLocked() {
+  return open_.empty() ? nullptr : open_.rbegin()->second.get();
+}
+
+void FakeGameServer::QueueLocked(Timed out) {
   // Kept in order of due time; equal times keep the order they came in.
-  auto at = std::upper_bound(outgoing_.begin(), outgoing_.end(), out.dueMs,
-                             [](uint64_t due, const Outgoing& o) { return due < o.dueMs; });
-  outgoing_.insert(at, std::move(out));
+  auto at = std::upper_bound(timed_.begin(), timed_.end(), out.dueMs,
+                             [](uint64_t due, const Timed& t) { return due < t.dueMs; });
+  timed_.insert(at, std::move(out));
 }
 
 void FakeGameServer::Loop() {
+  std::vector<pollfd> fds;
+  std::vector<uint64_t> ids;
   for (;;) {
-    std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    fds.assign({{listener_, POLLIN, 0}, {wake_, POLLIN, 0}});
+    ids.clear();
     int timeout = -1;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
-      if (client_ >= 0 && !stalled_) fds.push_back({client_, POLLIN, 0});
-      if (!outgoing_.empty()) {
-        uint64_t now = NowMs();
-        timeout = outgoing_.front().dueMs > now ? static_cast<int>(outgoing_.front().dueMs - now) : 0;
+      for (const auto& [id, c] : open_) {
+        short events = static_cast<short>((stalled_ ? 0 : POLLIN) | (c->Unsent() ? POLLOUT : 0));
+        if (!events) continue;
+        fds.push_back({c->fd, events, 0});
+        ids.push_back(id);
       }
+      uint64_t due = timed_.empty() ? UINT64_MAX : timed_.front().dueMs;
+      if (host_) due = std::min(due, host_->NextDueMs());
+      if (due != UINT64_MAX) {
+        const uint64_t now = NowMs();
+        timeout = due > now ? static_cast<int>(std::min<uint64_t>(due - now, 60000)) : 0;
+      }
+      if (options_.clock && (timeout < 0 || timeout > kVirtualClockPollMs)) timeout = kVirtualClockPollMs;
     }
     poll(fds.data(), fds.size(), timeout);
     uint64_t drained;
     [[maybe_unused]] ssize_t n = read(wake_, &drained, sizeof drained);
-    if (fds[0].revents & POLLIN) AcceptClient();
-    if (fds.size() > 2 && fds[2].revents) ReadClient();
-    SendDue();
-  }
-}
 
-void FakeGameServer::AcceptClient() {
-  int sock = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (sock < 0) return;
-  std::lock_guard lock(mutex_);
-  DropClientLocked(false);
-  client_ = sock;
-  greeted_ = false;
-  input_.clear();
-  partial_.clear();
-  partialExpect_.clear();
-  sequence_ = 0;
-  outgoing_.clear();
-  ++connections_;
-  changed_.notify_all();
-}
-
-void FakeGameServer::DropClientLocked(bool reset) {
-  if (client_ < 0) return;
-  if (reset) {
-    linger hard{1, 0};
-    setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-  } else {
-    shutdown(client_, SHUT_WR);
-  }
-  close(client_);
-  client_ = -1;
-}
-
-void FakeGameServer::ReadClient() {
-  uint8_t buffer[65536];
-  ssize_t n = recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
-  std::lock_guard lock(mutex_);
-  if (n <= 0) {
-    if (n == 0 || (errno != EAGAIN && errno != EINTR)) DropClientLocked(false);
-    return;
-  }
-  input_.insert(input_.end(), buffer, buffer + n);
-  ParseInput();
-}
-
-void FakeGameServer::ParseInput() {
-  if (!greeted_) {
-    if (input_.size() < sizeof kGreeting) return;
-    greetings_.emplace_back(input_.begin(), input_.begin() + sizeof kGreeting);
-    if (std::memcmp(input_.data(), kGreeting, sizeof kGreeting) != 0) faults_.push_back("bad greeting");
-    input_.erase(input_.begin(), input_.begin() + sizeof kGreeting);
-    greeted_ = true;
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (fds[0].revents & POLLIN) AcceptClients();
+    for (size_t i = 2; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      auto it = open_.find(ids[i - 2]);
+      if (it == open_.end()) continue;
+      if (!stalled_ && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) ReadClient(*it->second);
+      // Answers go out as soon as they are made, not after every other
+      // client was read.
+      FlushTouched();
+    }
+    MoveDueLocked();
+    if (host_) {
+      host_->Tick(NowMs());
+      DeliverHostMessages();
+    }
+    std::vector<uint64_t> writers;
+    for (const auto& [id, c] : open_)
+      if (c->Unsent() || c->closeWhenSent) writers.push_back(id);
+    for (uint64_t id : writers) {
+      auto it = open_.find(id);
+      if (it != open_.end()) WriteClient(*it->second);
+    }
     changed_.notify_all();
   }
-  while (input_.size() >= 4) {
-    uint32_t length = Get32(input_.data());
-    if (length < 57 || length > kMaxFrameLength) {
-      faults_.push_back("bad length " + std::to_string(length));
-      input_.clear();
-      return;
-    }
-    if (input_.size() < length + 4) return;
-    HandleFrame(input_.data(), length);
-    input_.erase(input_.begin(), input_.begin() + length + 4);
+}
+
+void FakeGameServer::AcceptClients() {
+  for (;;) {
+    int error = 0;
+    const int sock = plat::AcceptFrom(listener_, &error);
+    if (sock < 0) return;
+    plat::SetNoDelay(sock);
+    const uint64_t id = ++nextConnection_;
+    open_.emplace(id, std::make_unique<Connection>(id, sock, options_));
+    ++connections_;
+    if (host_) host_->Connect(id, NowMs());
   }
 }
 
-void FakeGameServer::HandleFrame(const uint8_t* frame, uint32_t length) {
-  std::vector<uint8_t> copy(frame, frame + length + 4);
-  uint32_t crcFlag = Get32(&copy[kOffCrcFlag]);
-  uint32_t crc = Get32(&copy[kOffCrc]);
-  Put32(&copy[kOffCrcFlag], 0);
-  Put32(&copy[kOffCrc], 0);
-  if (crcFlag && crc32(0, copy.data(), static_cast<uInt>(copy.size())) != crc) {
-    faults_.push_back("bad crc");
-    return;
+void FakeGameServer::ReadClient(Connection& c) {
+  uint8_t buffer[kReadBytes];
+  int error = 0;
+  const long n = plat::ReceiveSome(c.fd, buffer, sizeof buffer, &error);
+  if (n == 0 || (n < 0 && error != EWOULDBLOCK && error != EINTR)) return DropLocked(c.id, false, "");
+  if (n < 0) return;
+  RequestReader::Result result;
+  c.reader.Feed(buffer, static_cast<size_t>(n), &result);
+  if (result.greeted) greetings_.push_back(std::move(result.greeting));
+  faults_.insert(faults_.end(), result.faults.begin(), result.faults.end());
+  const uint64_t id = c.id;
+  for (ReceivedRequest& request : result.requests) {
+    request.connection = id;
+    if (open_.count(id)) HandleRequest(*open_[id], request);
   }
-  uint32_t chunk = Get32(&copy[kOffChunkLength]);
-  if (Get32(&copy[kOffType]) != 1 || chunk != length - 56) {
-    faults_.push_back("bad frame");
-    return;
-  }
-  int32_t id = static_cast<int32_t>(Get32(&copy[kOffMessageId]));
-  auto& parts = partial_[id];
-  parts.insert(parts.end(), copy.begin() + kFrameHeadBytes, copy.end());
-  if (Get32(&copy[kOffFragment]) == 1)
-    partialExpect_[id] = static_cast<int32_t>(Get32(&copy[kOffResponseExpected]));
-  if (!Get32(&copy[kOffLastFragment])) return;
-  std::vector<uint8_t> encoded = std::move(parts);
-  int32_t expect = partialExpect_[id];
-  partial_.erase(id);
-  partialExpect_.erase(id);
-  HandleRequest(id, expect, encoded);
+  if (open_.count(id) && (result.broken || (CloseOnFault() && !result.faults.empty())))
+    DropLocked(id, false, "");
 }
 
-void FakeGameServer::HandleRequest(int32_t messageId, int32_t responseExpected,
-                                   const std::vector<uint8_t>& encoded) {
-  // Cipher stage, then compress stage, then [0][code][4 x 0][length][data].
-  auto unwrap = [&](const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
-    if (in.size() < 20 || Get32(&in[16]) != in.size() - 20) return false;
-    uint32_t flags = Get32(&in[0]);
-    uint32_t inputLength = Get32(&in[4]);
-    const uint8_t* payload = in.data() + 20;
-    size_t size = in.size() - 20;
-    if (flags == 0) {
-      out->assign(payload, payload + size);
-      return true;
-    }
-    if (flags == kStageAes) {
-      if (key_.size() != 16 || size % 16 != 0 || inputLength > size ||
-          !Aes128Ecb(key_, false, payload, size, out))
-        return false;
-      out->resize(inputLength);
-      return true;
-    }
-    if (flags == kStageZlib)
-      return InflateUpTo(payload, size, inputLength, out) && out->size() == inputLength;
-    return false;
-  };
-  std::vector<uint8_t> inner, plain;
-  if (!unwrap(encoded, &inner) || !unwrap(inner, &plain) || plain.size() < 28 ||
-      Get32(&plain[24]) != plain.size() - 28) {
-    faults_.push_back("undecodable message " + std::to_string(messageId));
-    return;
+void FakeGameServer::HandleRequest(Connection& c, const ReceivedRequest& request) {
+  const uint64_t now = NowMs();
+  if (host_) {
+    host_->Request(c.id, request, now);
+    return DeliverHostMessages();
   }
-  ReceivedRequest request{messageId, static_cast<int32_t>(Get32(&plain[4])), responseExpected,
-                          std::vector<uint8_t>(plain.begin() + 28, plain.end())};
   requests_.push_back(request);
-  changed_.notify_all();
-  if (!responseExpected) return;
-
+  if (!request.responseExpected) return;
   Reply reply;
   auto script = scripts_.find(request.code);
   if (script != scripts_.end() && !script->second.empty()) {
@@ -425,85 +340,129 @@ void FakeGameServer::HandleRequest(int32_t messageId, int32_t responseExpected,
     reply = def->second;
   }
   if (reply.mode == ReplyMode::kNever) return;
-  Outgoing out{{}, reply.pieceBytes, NowMs() + reply.delayMs, reply.mode};
-  if (reply.mode != ReplyMode::kClose && reply.mode != ReplyMode::kReset)
-    out.bytes =
-        Frames(2, messageId, EncodeMessage(reply.code, reply.data, reply.mode), reply.chunkBytes, reply.mode);
-  QueueLocked(std::move(out));
+  const uint64_t due = now + reply.delayMs;
+  if (reply.mode == ReplyMode::kClose || reply.mode == ReplyMode::kReset)
+    return QueueLocked(Timed{due, c.id, {}, reply.mode});
+  std::vector<uint8_t> bytes =
+      Frames(c, kFrameResponse, request.messageId, reply.code, reply.data, reply.mode, reply.chunkBytes);
+  if (!reply.pieceBytes) return QueueLocked(Timed{due, c.id, std::move(bytes), reply.mode});
+  uint64_t pieceDue = due;
+  for (size_t at = 0; at < bytes.size(); at += reply.pieceBytes, pieceDue += kPieceGapMs) {
+    const size_t n = std::min(reply.pieceBytes, bytes.size() - at);
+    QueueLocked(
+        Timed{pieceDue, c.id, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n), reply.mode});
+  }
 }
 
-std::vector<uint8_t> FakeGameServer::EncodeMessage(int32_t code, const std::vector<uint8_t>& data,
-                                                   ReplyMode mode) const {
-  std::vector<uint8_t> plain;
-  Append32(plain, 0);
-  Append32(plain, static_cast<uint32_t>(code));
-  for (int i = 0; i < 4; ++i) Append32(plain, 0);
-  Append32(plain, static_cast<uint32_t>(data.size()));
-  plain.insert(plain.end(), data.begin(), data.end());
-
-  std::vector<uint8_t> compressed = mode == ReplyMode::kCompressed
-                                        ? WrapStage(kStageZlib, plain.size(), DeflateSync(plain))
-                                        : WrapStage(0, plain.size(), plain);
-  if (key_.empty() || mode == ReplyMode::kPlain) return WrapStage(0, compressed.size(), compressed);
-  if (mode == ReplyMode::kBadStage) return WrapStage(kStageAes, compressed.size() + 4096, compressed);
-  // Zero padding to len - len % 16 + 16: one to sixteen bytes.
-  std::vector<uint8_t> padded = compressed;
-  padded.resize(compressed.size() - compressed.size() % 16 + 16, 0);
-  std::vector<uint8_t> cipher;
-  Aes128Ecb(key_, true, padded.data(), padded.size(), &cipher);
-  return WrapStage(kStageAes, compressed.size(), cipher);
+void FakeGameServer::DeliverHostMessages() {
+  for (HostMessage& m : host_->TakeMessages()) {
+    auto it = open_.find(m.connection);
+    if (it == open_.end()) continue;
+    Connection& c = *it->second;
+    switch (m.kind) {
+      case HostMessage::Kind::kReply:
+        Enqueue(c, Frames(c, kFrameResponse, m.messageId, m.code, m.data, ReplyMode::kNormal, 4000));
+        break;
+      case HostMessage::Kind::kNotify:
+        Enqueue(c, Frames(c, kFrameMessage, ++c.notificationIds, m.code, m.data, ReplyMode::kNormal, 4000));
+        break;
+      case HostMessage::Kind::kClose:
+        DropLocked(m.connection, false, m.reason);
+        break;
+    }
+  }
 }
 
-std::vector<uint8_t> FakeGameServer::Frames(int32_t type, int32_t messageId,
-                                            const std::vector<uint8_t>& encoded, int chunkBytes,
-                                            ReplyMode mode) {
+void FakeGameServer::MoveDueLocked() {
+  const uint64_t now = NowMs();
+  while (!timed_.empty() && timed_.front().dueMs <= now) {
+    Timed t = std::move(timed_.front());
+    timed_.pop_front();
+    auto it = open_.find(t.connection);
+    if (it == open_.end()) continue;
+    if (t.mode == ReplyMode::kReset) {
+      DropLocked(t.connection, true, "");
+    } else if (t.mode == ReplyMode::kClose) {
+      it->second->closeWhenSent = true;
+    } else {
+      Enqueue(*it->second, std::move(t.bytes));
+    }
+  }
+}
+
+void FakeGameServer::Enqueue(Connection& c, std::vector<uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (c.Unsent() + bytes.size() > options_.maxQueuedBytes)
+    return DropLocked(c.id, true, "send queue over " + std::to_string(options_.maxQueuedBytes) + " bytes");
+  c.queue.insert(c.queue.end(), bytes.begin(), bytes.end());
+  touched_.push_back(c.id);
+}
+
+void FakeGameServer::WriteClient(Connection& c) {
+  while (c.Unsent()) {
+    int error = 0;
+    const long n = plat::SendSome(c.fd, c.queue.data() + c.sent, c.Unsent(), &error);
+    if (n < 0) {
+      if (error == EWOULDBLOCK) break;
+      if (error == EINTR) continue;
+      return DropLocked(c.id, false, "");
+    }
+    c.sent += static_cast<size_t>(n);
+  }
+  if (!c.Unsent()) {
+    c.queue.clear();
+    c.sent = 0;
+  } else if (c.sent > c.queue.size() / 2) {
+    c.queue.erase(c.queue.begin(), c.queue.begin() + static_cast<std::ptrdiff_t>(c.sent));
+    c.sent = 0;
+  }
+  if (c.closeWhenSent && !c.Unsent()) DropLocked(c.id, false, "");
+}
+
+void FakeGameServer::FlushTouched() {
+  std::vector<uint64_t> ids;
+  ids.swap(touched_);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (uint64_t id : ids) {
+    auto it = open_.find(id);
+    if (it != open_.end()) WriteClient(*it->second);
+  }
+}
+
+void FakeGameServer::DropLocked(uint64_t id, bool reset, const std::string& fault) {
+  auto it = open_.find(id);
+  if (it == open_.end()) return;
+  if (!fault.empty()) faults_.push_back(fault);
+  const int fd = it->second->fd;
+  if (reset) {
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  } else {
+    shutdown(fd, SHUT_WR);
+  }
+  plat::CloseSocket(fd);
+  open_.erase(it);
+  if (host_) {
+    host_->Disconnect(id, NowMs());
+    DeliverHostMessages();
+  }
+  changed_.notify_all();
+}
+
+std::vector<uint8_t> FakeGameServer::Frames(Connection& c, int32_t type, int32_t messageId, int32_t code,
+                                            const std::vector<uint8_t>& data, ReplyMode mode,
+                                            int chunkBytes) {
   if (mode == ReplyMode::kGarbage)
     return {0xFF, 0xFF, 0xFF, 0xFF, 'n', 'o', 't', ' ', 'a', ' ', 'f', 'r', 'a', 'm', 'e'};
-  size_t step = static_cast<size_t>(std::clamp(chunkBytes, 1, 4000));
+  EncodeOptions encode;
+  encode.compress = mode == ReplyMode::kCompressed;
+  encode.plain = mode == ReplyMode::kPlain;
+  encode.badStage = mode == ReplyMode::kBadStage;
   std::vector<uint8_t> out;
-  int32_t fragment = 0;
-  for (size_t at = 0; at < encoded.size(); at += step) {
-    size_t n = std::min(step, encoded.size() - at);
-    std::vector<uint8_t> frame(kFrameHeadBytes + n, 0);
-    Put32(&frame[0], static_cast<uint32_t>(56 + n));
-    Put32(&frame[kOffType], static_cast<uint32_t>(type));
-    Put32(&frame[kOffSequence], static_cast<uint32_t>(++sequence_));
-    Put32(&frame[kOffMessageId], static_cast<uint32_t>(messageId));
-    Put32(&frame[kOffFragment], static_cast<uint32_t>(++fragment));
-    Put32(&frame[kOffLastFragment], at + n == encoded.size() ? 1 : 0);
-    Put32(&frame[kOffChunkLength], static_cast<uint32_t>(n));
-    std::memcpy(&frame[kFrameHeadBytes], &encoded[at], n);
-    uint32_t crc = static_cast<uint32_t>(crc32(0, frame.data(), static_cast<uInt>(frame.size())));
-    if (mode == ReplyMode::kBadCrc) crc ^= 1;
-    Put32(&frame[kOffCrcFlag], 1);
-    Put32(&frame[kOffCrc], crc);
-    out.insert(out.end(), frame.begin(), frame.end());
-  }
+  AppendFrames(out, type, messageId, &c.sequence, EncodeMessage(options_.key, code, data, encode),
+               static_cast<size_t>(std::max(chunkBytes, 1)), mode == ReplyMode::kBadCrc);
   return out;
-}
-
-void FakeGameServer::SendDue() {
-  for (;;) {
-    Outgoing out;
-    int sock;
-    {
-      std::lock_guard lock(mutex_);
-      if (outgoing_.empty() || outgoing_.front().dueMs > NowMs()) return;
-      out = std::move(outgoing_.front());
-      outgoing_.pop_front();
-      if (out.mode == ReplyMode::kClose || out.mode == ReplyMode::kReset) {
-        DropClientLocked(out.mode == ReplyMode::kReset);
-        continue;
-      }
-      sock = client_;
-    }
-    if (sock < 0) continue;
-    size_t piece = out.pieceBytes ? out.pieceBytes : out.bytes.size();
-    for (size_t at = 0; at < out.bytes.size(); at += piece) {
-      if (at) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (send(sock, out.bytes.data() + at, std::min(piece, out.bytes.size() - at), MSG_NOSIGNAL) < 0) break;
-    }
-  }
 }
 
 }  // namespace peers

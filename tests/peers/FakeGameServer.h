@@ -1,19 +1,30 @@
-// A stand-in game server for tests and for people: it accepts one client at
-// a time on 127.0.0.1, checks its greeting, decodes its requests and answers
-// them as scripted, and pushes notifications. It writes and reads the wire
-// bytes on its own (frames, CRC-32, zlib and AES stages, chunk records), with
-// zlib and OpenSSL called directly, so tests never check the client's codec
-// against itself.
+// A stand-in game server for tests and for people. It listens on 127.0.0.1
+// and serves many clients at once from one thread: non-blocking sockets, a
+// send queue per connection, and limits per connection on what a client can
+// make it hold (one unfinished frame and message, a decoded size, unsent
+// bytes), so a client that floods it or never reads is dropped without
+// stalling the others. It checks each client's greeting, decodes its
+// requests and either answers them as scripted (the transport tests) or
+// hosts a room of tables that play whole games under the table referee
+// (GameHost). It writes and reads the wire bytes on its own, with zlib and
+// OpenSSL called directly, so tests never check the client's codec against
+// itself.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/base/Clock.h"
+#include "tests/peers/GameHost.h"
+#include "tests/peers/RequestReader.h"
 
 namespace peers {
 
@@ -46,103 +57,132 @@ struct Reply {
   size_t pieceBytes = 0;
 };
 
-// A request as the server decoded it.
-struct ReceivedRequest {
-  int32_t messageId = 0;
-  int32_t code = 0;
-  int32_t responseExpected = 0;
-  std::vector<uint8_t> data;
+struct ServerOptions {
+  // The 16-byte AES key, or empty to send and accept messages with the
+  // cipher stage off.
+  std::vector<uint8_t> key;
+  // A small receive buffer lets a test fill the path quickly when the server
+  // stalls.
+  bool smallReceiveBuffer = false;
+  // What one connection may make the server hold; unset: 64 KiB for a
+  // hosting server (no game request comes near it), 16 MiB for a scripted
+  // one (transport tests send large requests).
+  std::optional<ReaderLimits> limits;
+  // Unsent bytes a connection may hold before it is dropped as a reader
+  // that does not keep up.
+  size_t maxQueuedBytes = 16u << 20;
+  // Host a room of tables instead of answering as scripted.
+  std::optional<GameHostOptions> host;
+  // Drop a connection at its first fault (bad greeting, frame or message).
+  // Hosting servers do; scripted ones record the fault and read on.
+  std::optional<bool> closeOnFault;
+  // The clock of turns, robots and reply delays; null: the system clock. With
+  // a clock that tests move, the loop looks at it at least every 5 ms.
+  plat::Clock* clock = nullptr;
 };
 
 class FakeGameServer {
  public:
-  // key: the 16-byte AES key, or empty to send and accept messages with the
-  // cipher stage off.
   explicit FakeGameServer(std::vector<uint8_t> key);
+  explicit FakeGameServer(ServerOptions options);
   ~FakeGameServer();
   FakeGameServer(const FakeGameServer&) = delete;
   FakeGameServer& operator=(const FakeGameServer&) = delete;
 
-  // Listens on 127.0.0.1:port (0: an ephemeral port). A small receive
-  // buffer lets a test fill the path quickly when the server stalls.
+  // Listens on 127.0.0.1:port (0: an ephemeral port).
   bool Start(uint16_t port = 0, bool smallReceiveBuffer = false);
   uint16_t port() const { return port_; }
   void Stop();
 
-  // Answers the next request with this code as given (scripts queue up per
-  // code); without a script a request gets its default reply, or code 0
-  // with no data.
+  // Scripted answers. The next request with this code is answered as given
+  // (scripts queue up per code); without a script a request gets its default
+  // reply, or code 0 with no data.
   void ScriptReply(int32_t requestCode, Reply reply);
   void SetDefaultReply(int32_t requestCode, Reply reply);
-  // Sends a notification (a type-1 frame) to the current client.
+  // Sends a notification (a type-1 frame) to the newest open connection.
   void PushNotification(int32_t code, std::vector<uint8_t> data, ReplyMode mode = ReplyMode::kNormal);
-  // Stops or resumes reading the client's bytes.
+  // Stops or resumes reading every client's bytes.
   void StallReading(bool stalled);
+  // Closes (FIN) or resets (RST) the newest open connection, after what was
+  // queued for it before.
   void CloseClient();
   void ResetClient();
 
   // Waits (real milliseconds) until so many clients were accepted, requests
-  // decoded, or greetings received.
+  // decoded, games finished, or so many connections are open.
   bool WaitForConnections(int count, uint32_t ms);
   bool WaitForRequests(size_t count, uint32_t ms);
+  bool WaitForGames(int64_t games, uint32_t ms);
+  bool WaitForOpenConnections(size_t count, uint32_t ms);
+  // Wakes the loop, so it looks at a clock a test has moved.
+  void Wake();
+
+  // The requests decoded so far (a scripted server keeps them; a hosting
+  // one hands them to its tables).
   std::vector<ReceivedRequest> Requests();
   // The bytes each client sent before its first frame.
   std::vector<std::vector<uint8_t>> Greetings();
-  // Faults found in the client's bytes (a bad greeting, length or CRC, a
-  // stage that does not decode), in order.
+  // Faults found in the clients' bytes (a bad greeting, length or CRC, a
+  // stage that does not decode, a limit passed), in order.
   std::vector<std::string> Faults();
+  size_t OpenConnections();
+  // Bytes the open connections' readers hold for unfinished frames and
+  // messages.
+  size_t HeldInputBytes();
+  // Runs `look` on the host under the server's lock (hosting servers only).
+  template <class Fn>
+  auto WithHost(Fn look) {
+    std::lock_guard lock(mutex_);
+    return look(*host_);
+  }
 
  private:
-  struct Outgoing {
-    std::vector<uint8_t> bytes;
-    size_t pieceBytes = 0;
+  struct Connection;
+  struct Timed {
     uint64_t dueMs = 0;
-    ReplyMode mode = ReplyMode::kNormal;
+    uint64_t connection = 0;
+    std::vector<uint8_t> bytes;
+    ReplyMode mode = ReplyMode::kNormal;  // kClose and kReset end the connection
   };
 
+  uint64_t NowMs() const;
   void Loop();
-  void AcceptClient();
-  void DropClientLocked(bool reset);
-  void ReadClient();
-  void ParseInput();
-  void HandleFrame(const uint8_t* frame, uint32_t length);
-  void HandleRequest(int32_t messageId, int32_t responseExpected, const std::vector<uint8_t>& encoded);
-  void QueueLocked(Outgoing out);
-  void SendDue();
-  std::vector<uint8_t> EncodeMessage(int32_t code, const std::vector<uint8_t>& data, ReplyMode mode) const;
-  std::vector<uint8_t> Frames(int32_t type, int32_t messageId, const std::vector<uint8_t>& encoded,
-                              int chunkBytes, ReplyMode mode);
-  void Wake();
+  void AcceptClients();
+  void ReadClient(Connection& c);
+  void HandleRequest(Connection& c, const ReceivedRequest& request);
+  void DeliverHostMessages();
+  void QueueLocked(Timed out);
+  void MoveDueLocked();
+  void WriteClient(Connection& c);
+  void FlushTouched();
+  void Enqueue(Connection& c, std::vector<uint8_t> bytes);
+  void DropLocked(uint64_t id, bool reset, const std::string& fault);
+  Connection* NewestOpenLocked();
+  std::vector<uint8_t> Frames(Connection& c, int32_t type, int32_t messageId, int32_t code,
+                              const std::vector<uint8_t>& data, ReplyMode mode, int chunkBytes);
+  bool CloseOnFault() const;
 
-  const std::vector<uint8_t> key_;
+  ServerOptions options_;
   int listener_ = -1;
   int wake_ = -1;
   uint16_t port_ = 0;
   std::thread thread_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
   bool stalled_ = false;
-  int client_ = -1;
-  int connections_ = 0;
-  bool greeted_ = false;
-  std::vector<uint8_t> input_;
-  std::map<int32_t, std::vector<uint8_t>> partial_;  // message id -> chunks so far
-  std::map<int32_t, int32_t> partialExpect_;
-  int32_t sequence_ = 0;
-  int32_t notificationIds_ = 0;
-  std::deque<Outgoing> outgoing_;
+  uint64_t nextConnection_ = 0;
+  int connections_ = 0;  // accepted so far
+  std::map<uint64_t, std::unique_ptr<Connection>> open_;
+  std::deque<Timed> timed_;        // in order of due time
+  std::vector<uint64_t> touched_;  // connections given bytes to send since the last flush
   std::map<int32_t, std::deque<Reply>> scripts_;
   std::map<int32_t, Reply> defaults_;
+  std::unique_ptr<GameHost> host_;
   std::vector<ReceivedRequest> requests_;
   std::vector<std::vector<uint8_t>> greetings_;
   std::vector<std::string> faults_;
 };
-
-// Parses hex digits (two a byte) into bytes; false for anything else.
-bool ParseHex(const std::string& hex, std::vector<uint8_t>* bytes);
-// Parses 32 hex digits into 16 key bytes; false for anything else.
-bool ParseHexKey(const std::string& hex, std::vector<uint8_t>* key);
 
 }  // namespace peers

@@ -1,11 +1,21 @@
 // The fake game server as a program, for later work and for people:
 //   fake-game-server --port P --key HEX32 [--script FILE]
-// A script holds one directive a line ('#' starts a comment):
+//   fake-game-server --port P --key HEX32 --tables N [--room R] [--robots K]
+//       [--turn-seconds S] [--seed X] [--robot-delay-ms MS] [--deal-hold-ms MS]
+// With --tables it hosts room R (default 1) with N tables of four chairs,
+// the last K chairs of each taken by robots (0-3), and plays whole games
+// under the table referee: S seconds a turn (default 30), deals seeded from
+// X (default: from the kernel), robots moving MS after their turn begins
+// (default 800), no move before MS after a deal (default 4000).
+// Otherwise it answers as scripted. A script holds one directive a line
+// ('#' starts a comment):
 //   reply <request code> <result code> [hex data]
 //   [never|compressed|plain|badcrc|garbage|badstage|close|reset]
 //       [delay=MS] [chunk=N]
 //   notify <code> [hex data]      (sent to every client once it has greeted)
 // Without a script GR_CHECK_VERSION is answered with code 10 and version 16.1.
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -77,27 +87,85 @@ bool LoadScript(const char* path, peers::FakeGameServer& server, std::vector<Not
   return true;
 }
 
+bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseSeed(const char* text, uint64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return false;
+  *out = v;
+  return true;
+}
+
+void Usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s --port P --key HEX32 [--script FILE]\n"
+               "       %s --port P --key HEX32 --tables N [--room R] [--robots 0-3] [--turn-seconds S]\n"
+               "           [--seed X] [--robot-delay-ms MS] [--deal-hold-ms MS]\n",
+               program, program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = -1;
+  int64_t port = -1;
   std::string keyText;
   const char* script = nullptr;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string opt = argv[i];
-    if (opt == "--port")
-      port = atoi(argv[i + 1]);
-    else if (opt == "--key")
-      keyText = argv[i + 1];
-    else if (opt == "--script")
-      script = argv[i + 1];
+  bool hosting = false;
+  peers::GameHostOptions host;
+  bool ok = argc % 2 == 1;
+  for (int i = 1; ok && i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    const char* value = argv[i + 1];
+    int64_t n = 0;
+    if (opt == "--port") {
+      ok = ParseNumber(value, 0, 65535, &port);
+    } else if (opt == "--key") {
+      keyText = value;
+    } else if (opt == "--script") {
+      script = value;
+    } else if (opt == "--tables") {
+      ok = ParseNumber(value, 1, 10000, &n);
+      host.tables = static_cast<int32_t>(n);
+      hosting = true;
+    } else if (opt == "--room") {
+      ok = ParseNumber(value, 0, INT32_MAX, &n);
+      host.roomId = static_cast<int32_t>(n);
+    } else if (opt == "--robots") {
+      ok = ParseNumber(value, 0, 3, &n);
+      host.robotsPerTable = static_cast<int32_t>(n);
+    } else if (opt == "--turn-seconds") {
+      ok = ParseNumber(value, 1, 3600, &n);
+      host.turnSeconds = static_cast<int32_t>(n);
+    } else if (opt == "--seed") {
+      ok = ParseSeed(value, &host.seed);
+    } else if (opt == "--robot-delay-ms") {
+      ok = ParseNumber(value, 0, 600000, &n);
+      host.robotDelayMs = static_cast<uint32_t>(n);
+    } else if (opt == "--deal-hold-ms") {
+      ok = ParseNumber(value, 0, 600000, &n);
+      host.dealHoldMs = static_cast<uint32_t>(n);
+    } else {
+      ok = false;
+    }
   }
   std::vector<uint8_t> key;
-  if (port < 0 || port > 65535 || !peers::ParseHexKey(keyText, &key)) {
-    std::fprintf(stderr, "usage: %s --port P --key HEX32 [--script FILE]\n", argv[0]);
+  if (!ok || port < 0 || !peers::ParseHexKey(keyText, &key) || (hosting && script)) {
+    Usage(argv[0]);
     return 2;
   }
-  peers::FakeGameServer server(key);
+  peers::ServerOptions options;
+  options.key = key;
+  if (hosting) options.host = host;
+  peers::FakeGameServer server(options);
   std::vector<Notification> notes;
   if (script && !LoadScript(script, server, &notes)) return 2;
   if (!server.Start(static_cast<uint16_t>(port))) {
@@ -109,11 +177,17 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { g_stop = 1; });
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   int greeted = 0;
+  size_t reported = 0;
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int now = static_cast<int>(server.Greetings().size());
     for (; greeted < now; ++greeted)
       for (const auto& n : notes) server.PushNotification(n.code, n.data);
+    // What clients sent that the server refused to read, for the person
+    // watching.
+    const std::vector<std::string> faults = server.Faults();
+    for (; reported < faults.size(); ++reported)
+      std::fprintf(stderr, "client fault: %s\n", faults[reported].c_str());
   }
   server.Stop();
   return 0;

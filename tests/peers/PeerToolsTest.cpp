@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/peers/BotClient.h"
+
 extern char** environ;
 
 namespace {
@@ -104,6 +106,55 @@ TEST(PeerTools, BadArgumentsAreRefused) {
     Child probe({NET_PROBE, "--host", "127.0.0.1", "--port", "1", "--key", key});
     EXPECT_EQ(probe.Wait(), 2) << key;
   }
+  const std::vector<std::vector<std::string>> hosting = {{"--tables", "0"},
+                                                         {"--tables", "2", "--robots", "4"},
+                                                         {"--tables", "2", "--turn-seconds", "0"},
+                                                         {"--tables", "2", "--seed", "-1"},
+                                                         {"--tables", "2", "--room", "x"},
+                                                         {"--tables"},
+                                                         {"--tables", "2", "--script", "/dev/null"},
+                                                         {"--tables", "2", "--speed", "9"}};
+  for (const auto& extra : hosting) {
+    std::vector<std::string> args = {FAKE_GAME_SERVER, "--port", "0", "--key", kKeyHex};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Child server(args);
+    EXPECT_EQ(server.Wait(), 2) << extra.back();
+  }
+}
+
+// The first game's hand of a bot at table 1 of a standalone server started
+// with `seed`, after it played `games` whole games there with three robots.
+std::vector<uint8_t> PlayAgainstStandaloneServer(const std::string& seed, int games) {
+  Child server({FAKE_GAME_SERVER, "--port", "0", "--key", kKeyHex, "--room", "3", "--tables", "2", "--robots",
+                "3", "--turn-seconds", "5", "--seed", seed, "--robot-delay-ms", "1", "--deal-hold-ms", "0"});
+  const std::string listening = server.ReadLine();
+  EXPECT_NE(listening.find("listening on 127.0.0.1:"), std::string::npos) << listening;
+  peers::BotOptions o;
+  peers::ParseHexKey(kKeyHex, &o.key);
+  o.port = static_cast<uint16_t>(std::stoi(PortOf(listening)));
+  o.user = 42;
+  o.room = 3;
+  o.table = 1;
+  o.games = games;
+  o.keepNotifications = true;
+  peers::BotClient bot(o);
+  EXPECT_TRUE(bot.Connect());
+  EXPECT_TRUE(peers::RunBots({&bot}, 60000));
+  const peers::BotReport& r = bot.report();
+  EXPECT_TRUE(r.Passed());
+  for (const std::string& p : r.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(r.games, games);
+  EXPECT_EQ(r.chair, 0);
+  for (const auto& [code, data] : r.notifications)
+    if (code == 211040) return std::vector<uint8_t>(data.begin() + 80, data.begin() + 208);
+  ADD_FAILURE() << "no game start";
+  return {};
+}
+
+TEST(PeerTools, StandaloneServerHostsTablesThatPlayWholeGames) {
+  const std::vector<uint8_t> first = PlayAgainstStandaloneServer("9", 2);
+  EXPECT_EQ(PlayAgainstStandaloneServer("9", 1), first) << "the same seed deals the same hands";
+  EXPECT_NE(PlayAgainstStandaloneServer("10", 1), first);
 }
 
 }  // namespace
