@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/Bytes.h"
 #include "platform/base/Random.h"
 #include "platform/fs/Paths.h"
 
@@ -68,12 +69,7 @@ int GetExeDir(std::string& out) {
 }
 
 void BytesToHex(const void* bytes, int count, std::string& text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  for (int i = 0; i < count; ++i) {
-    text += kDigits[p[i] >> 4];
-    text += kDigits[p[i] & 0xF];
-  }
+  if (count > 0) plat::AppendLowerHex(bytes, static_cast<size_t>(count), text);
 }
 
 int GetOsVersionFlags(uint32_t* flags) {
@@ -86,14 +82,5 @@ int GenerateRandomBytes(void* buffer, size_t n) {
 }
 
 int MakeRandomId(char* id) {
-  constexpr int kRandomBytes = 32;
-  constexpr size_t kIdLength = 30;
-  if (!id || *id) return 0;
-  uint8_t random[kRandomBytes];
-  if (!GenerateRandomBytes(random, sizeof random)) return 0;
-  std::string hex;
-  BytesToHex(random, kRandomBytes, hex);
-  std::memcpy(id, hex.data(), kIdLength);
-  id[kIdLength] = '\0';
-  return 1;
+  return plat::MakeRandomId(id) ? 1 : 0;
 }

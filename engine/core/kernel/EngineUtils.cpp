@@ -10,10 +10,10 @@
 #include <iostream>
 #include <mutex>
 
-#include "engine/core/kernel/LogFile.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/NameMatch.h"
 #include "platform/fs/Paths.h"
+#include "platform/log/DailyLog.h"
 #include "platform/text/Gbk.h"
 
 namespace {
@@ -57,12 +57,11 @@ void ForEachCommaField(std::string_view text, Add add) {
 void WriteDailyLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = FormatLogText(format, args);
+  std::string text = plat::FormatLogText(format, args, kEngineLogTextMax);
   va_end(args);
   plat::LocalTime now = plat::GetLocalTime();
-  char name[32];
-  std::snprintf(name, sizeof name, "Game%d%02d%02d.log", now.year, now.month, now.day);
-  WriteLogLine(GetProgramFilePath(name), "a+", FormatLogLine(now, "     ", "      ", text));
+  plat::AppendLogLine(plat::DailyLogPath("Game", now), "a+",
+                      plat::FormatLogLine(now, "     ", "      ", text));
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

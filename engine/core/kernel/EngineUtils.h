@@ -16,6 +16,10 @@
 
 // ---- Logs and boxes -------------------------------------------------------
 
+// The longest text of an engine log entry (daily log and run log); longer
+// texts are cut on a character boundary.
+inline constexpr size_t kEngineLogTextMax = 1023;
+
 // Appends "yyyy/mm/dd     hh:mm:ss      <text>\r\n" to the daily log
 // "Game<yyyymmdd>.log" in the program folder, the file the network library's
 // log writes too. The text is cut at 1023 bytes; an unopenable file loses the
