@@ -33,24 +33,12 @@ void CopyStringBounded(char* dest, const char* src, int max) {
 }
 
 std::string SplitPath(std::string_view path, int parts) {
-  std::string_view drive;
-  if (path.size() >= 2 && path[1] == ':') {
-    drive = path.substr(0, 2);
-    path.remove_prefix(2);
-  }
-  size_t slash = path.find_last_of("\\/");
-  size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
-  std::string_view folder = path.substr(0, nameAt);
-  std::string_view file = path.substr(nameAt);
-  size_t dot = file.rfind('.');
-  std::string_view name = dot == std::string_view::npos ? file : file.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
-
+  plat::PathParts pieces = plat::SplitPathParts(path);
   std::string out;
-  if (parts & SPLIT_DRIVE) out += drive;
-  if (parts & SPLIT_FOLDER) out += folder;
-  if (parts & SPLIT_NAME) out += name;
-  if (parts & SPLIT_EXTENSION) out += extension;
+  if (parts & SPLIT_DRIVE) out += pieces.drive;
+  if (parts & SPLIT_FOLDER) out += pieces.folder;
+  if (parts & SPLIT_NAME) out += pieces.title;
+  if (parts & SPLIT_EXTENSION) out += pieces.extension;
   return out;
 }
 

@@ -43,6 +43,9 @@ TEST(NetUtils, SplitPathJoinsTheChosenParts) {
       {"noext", 12, "noext"},
       {"dir.d/noext", 8, ""},
       {"", 15, ""},
+      // 9C 5C is one two-byte character whose trail byte is '\\'.
+      {"dir\\\x9C\x5C.txt", 12, "\x9C\x5C.txt"},
+      {"dir\\\x9C\x5C.txt", 2, "dir\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitPath(c.path, c.parts), c.expected) << c.path << " " << c.parts;
 }

@@ -2,7 +2,8 @@
 
 #include <cstdarg>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/ProgramPaths.h"
 #include "platform/log/DailyLog.h"
 
 namespace {
