@@ -91,7 +91,7 @@ int CNetConnection::CreateSocket() {
 int CNetConnection::ConnectSocket(const char* host, int port, int timeoutSeconds, int skipConnect) {
   int sock = socket_.load();
   if (skipConnect) return plat::SetNonBlocking(sock) ? 1 : 0;
-  sockaddr_in address{};
+  plat::Ipv4Endpoint address;
   if (!ResolveAddress(host, port, &address)) return 0;
   uint32_t timeoutMs = timeoutSeconds > 0 ? static_cast<uint32_t>(timeoutSeconds) * 1000u : 0;
   return plat::ConnectWithin(sock, address, timeoutMs) == 0 ? 1 : 0;

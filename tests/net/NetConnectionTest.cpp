@@ -1,10 +1,7 @@
 // The connection against the fake game server over loopback.
 #include "net/NetConnection.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,12 +1,9 @@
 #include "tests/peers/FakeGameServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -149,23 +146,12 @@ FakeGameServer::~FakeGameServer() {
 }
 
 bool FakeGameServer::Start(uint16_t port, bool smallReceiveBuffer) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ListenOptions options;
+  options.port = port;
+  options.reuseAddress = true;
+  if (smallReceiveBuffer) options.receiveBuffer = 4096;
+  listener_ = ListenOnLoopback(options, &port_);
   if (listener_ < 0) return false;
-  int one = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (smallReceiveBuffer) {
-    int size = 4096;
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  }
-  sockaddr_in addr = LoopbackAddress(port);
-  socklen_t len = sizeof addr;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listener_, 8) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(listener_);
-    listener_ = -1;
-    return false;
-  }
-  port_ = ntohs(addr.sin_port);
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] { Loop(); });
   return true;
@@ -291,7 +277,7 @@ void FakeGameServer::Loop() {
 }
 
 void FakeGameServer::AcceptClient() {
-  int sock = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  int sock = AcceptConnection(listener_);
   if (sock < 0) return;
   std::lock_guard lock(mutex_);
   DropClientLocked(false);
@@ -309,18 +295,17 @@ void FakeGameServer::AcceptClient() {
 void FakeGameServer::DropClientLocked(bool reset) {
   if (client_ < 0) return;
   if (reset) {
-    linger hard{1, 0};
-    setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    CloseWithReset(client_);
   } else {
-    shutdown(client_, SHUT_WR);
+    ShutdownSending(client_);
+    CloseSocket(client_);
   }
-  close(client_);
   client_ = -1;
 }
 
 void FakeGameServer::ReadClient() {
   uint8_t buffer[65536];
-  ssize_t n = recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
+  long n = ReceiveBytes(client_, buffer, sizeof buffer, true);
   std::lock_guard lock(mutex_);
   if (n <= 0) {
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) DropClientLocked(false);
@@ -501,7 +486,7 @@ void FakeGameServer::SendDue() {
     size_t piece = out.pieceBytes ? out.pieceBytes : out.bytes.size();
     for (size_t at = 0; at < out.bytes.size(); at += piece) {
       if (at) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (send(sock, out.bytes.data() + at, std::min(piece, out.bytes.size() - at), MSG_NOSIGNAL) < 0) break;
+      if (SendBytes(sock, out.bytes.data() + at, std::min(piece, out.bytes.size() - at)) < 0) break;
     }
   }
 }
