@@ -1,6 +1,9 @@
 #include "net/MessageCodec.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "net/NetMessage.h"
@@ -40,6 +43,17 @@ bool ReadStagePrefix(const CByteStream& stream, StagePrefix& prefix) {
 }
 
 }  // namespace
+
+CodecParams::CodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressionFlags)
+    : keyBits(key ? keyBits : 0), cipherFlags(cipherFlags), compressionFlags(compressionFlags) {
+  size_t keyBytes =
+      keyBits > 0 ? std::min<size_t>(this->key.size(), (static_cast<size_t>(keyBits) + 7) / 8) : 0;
+  if (key && keyBytes) std::memcpy(this->key.data(), key, keyBytes);
+}
+
+CodecParams::~CodecParams() {
+  explicit_bzero(key.data(), key.size());
+}
 
 CMessageCodec::CMessageCodec(const uint8_t* key, int keyBits, uint32_t cipherFlags,
                              uint32_t compressionFlags) {

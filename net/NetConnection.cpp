@@ -41,24 +41,15 @@ CNetConnection::~CNetConnection() {
   Close();
 }
 
-CNetConnection::CodecParams::~CodecParams() {
-  explicit_bzero(key.data(), key.size());
-}
-
 int CNetConnection::SetCodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags,
                                    uint32_t compressionFlags) {
+  CodecParams codec(key, keyBits, cipherFlags, compressionFlags);
   std::lock_guard lock(codecLock_);
-  codec_.key.fill(0);
-  size_t keyBytes =
-      keyBits > 0 ? std::min<size_t>(codec_.key.size(), (static_cast<size_t>(keyBits) + 7) / 8) : 0;
-  if (key && keyBytes) std::memcpy(codec_.key.data(), key, keyBytes);
-  codec_.keyBits = key ? keyBits : 0;
-  codec_.cipherFlags = cipherFlags;
-  codec_.compressionFlags = compressionFlags;
+  codec_ = codec;
   return 1;
 }
 
-CNetConnection::CodecParams CNetConnection::GetCodecParams() {
+CodecParams CNetConnection::GetCodecParams() {
   std::lock_guard lock(codecLock_);
   return codec_;
 }
@@ -72,16 +63,16 @@ int CNetConnection::Connect(const char* host, int port, int timeoutSeconds, plat
                             int greetingLength, int firstDataWaitMs) {
   int sock = CreateSocket();
   if (sock < 0) return 0;
-  return Open(sock, ownerWnd, ownerThread, handshakeMode, greeting, greetingLength, firstDataWaitMs, host,
-              port, timeoutSeconds, 0);
+  return Open(sock, OpenParams{ownerWnd, ownerThread, handshakeMode, greeting, greetingLength,
+                               firstDataWaitMs, host, port, timeoutSeconds, 0});
 }
 
 int CNetConnection::Attach(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
                            const void* greeting, int greetingLength, int firstDataWaitMs, const char* host,
                            int port, int timeoutSeconds) {
   if (sock < 0) return 0;
-  return Open(sock, ownerWnd, ownerThread, handshakeMode, greeting, greetingLength, firstDataWaitMs, host,
-              port, timeoutSeconds, 1);
+  return Open(sock, OpenParams{ownerWnd, ownerThread, handshakeMode, greeting, greetingLength,
+                               firstDataWaitMs, host, port, timeoutSeconds, 1});
 }
 
 int CNetConnection::CreateSocket() {
@@ -97,14 +88,12 @@ int CNetConnection::ConnectSocket(const char* host, int port, int timeoutSeconds
   return plat::ConnectWithin(sock, address, timeoutMs) == 0 ? 1 : 0;
 }
 
-int CNetConnection::Open(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
-                         const void* greeting, int greetingLength, int firstDataWaitMs, const char* host,
-                         int port, int timeoutSeconds, int skipConnect) {
+int CNetConnection::Open(int sock, const OpenParams& params) {
   std::lock_guard lifecycle(lifecycleLock_);
   CloseLocked();
-  ownerWnd_ = ownerWnd;
-  ownerThread_ = ownerThread;
-  handshakeMode_ = handshakeMode;
+  ownerWnd_ = params.ownerWnd;
+  ownerThread_ = params.ownerThread;
+  handshakeMode_ = params.handshakeMode;
   stopEvent_.Reset();
   writableEvent_.Reset();
   readyEvent_.Reset();
@@ -113,18 +102,21 @@ int CNetConnection::Open(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread,
   socket_ = sock;
   connectionId_ = g_connectionCounter.fetch_add(1) + 1;
 
-  if (!ConnectSocket(host, port, timeoutSeconds, skipConnect) || !CreatePeer(host, port)) {
+  if (!ConnectSocket(params.host, params.port, params.timeoutSeconds, params.skipConnect) ||
+      !CreatePeer(params.host, params.port)) {
     CloseLocked();
     return 0;
   }
   // The socket thread starts before the greeting goes out so that a send
   // that meets a full buffer gets its FD_WRITE; the peer sees the same bytes.
   socketThread_ = std::thread([this] { Run(); });
-  if (!WaitThreadReady() || (handshakeMode == HANDSHAKE_GREETING && !SendRaw(greeting, greetingLength))) {
+  if (!WaitThreadReady() ||
+      (params.handshakeMode == HANDSHAKE_GREETING && !SendRaw(params.greeting, params.greetingLength))) {
     CloseLocked();
     return 0;
   }
-  if (handshakeMode == HANDSHAKE_WAIT_PEER) return WaitFirstData(firstDataWaitMs, host, port);
+  if (params.handshakeMode == HANDSHAKE_WAIT_PEER)
+    return WaitFirstData(params.firstDataWaitMs, params.host, params.port);
   return 1;
 }
 

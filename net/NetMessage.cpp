@@ -64,8 +64,8 @@ NetMessageInfo GetNetMessageInfo(const uint8_t* at) {
   return info;
 }
 
-int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk, CByteStream& records) {
+int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int maxChunk,
+                     CByteStream& records) {
   if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
   size_t length = static_cast<size_t>(message.length);
   if (length > kMaxNetMessageBytes - kNetMessagePlainPrefix) return 0;
@@ -78,14 +78,13 @@ int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits,
   plat::PutI32(plain.GetData(), kNetMessageHeaderSize, message.length);
   if (length) std::memcpy(plain.GetData(kNetMessagePlainPrefix), message.data, length);
 
-  CMessageCodec codec(key, keyBits, cipherFlags, compressionFlags);
-  if (!codec.Process(plain, CODEC_ENCODE)) return 0;
+  CMessageCodec encoder(codec.key.data(), codec.keyBits, codec.cipherFlags, codec.compressionFlags);
+  if (!encoder.Process(plain, CODEC_ENCODE)) return 0;
   return SplitMessageChunks(plain.GetData(), plain.GetSize(), records, maxChunk) > 0 ? 1 : 0;
 }
 
 int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMessageInfo>& info,
-                     NetMessagePtr& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk) {
+                     NetMessagePtr& message, const CodecParams& codec, int maxChunk) {
   info.reset();
   message.reset();
   if (!buffer || length < kNetMessageInfoSize) return 0;
@@ -93,8 +92,8 @@ int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMe
   CByteStream plain;
   if (!JoinMessageChunks(buffer + kNetMessageInfoSize, length - kNetMessageInfoSize, plain, maxChunk))
     return 0;
-  CMessageCodec codec(key, keyBits, cipherFlags, compressionFlags);
-  if (!codec.Process(plain, CODEC_DECODE) || plain.GetSize() < kNetMessagePlainPrefix) return 0;
+  CMessageCodec decoder(codec.key.data(), codec.keyBits, codec.cipherFlags, codec.compressionFlags);
+  if (!decoder.Process(plain, CODEC_DECODE) || plain.GetSize() < kNetMessagePlainPrefix) return 0;
 
   int32_t dataLength = plat::GetI32(plain.GetData(), kNetMessageHeaderSize);
   if (dataLength < 0 || static_cast<size_t>(dataLength) > plain.GetSize() - kNetMessagePlainPrefix) return 0;

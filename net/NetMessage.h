@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "net/ByteStream.h"
+#include "net/MessageCodec.h"
 
 // Codes of the connection's own events in NetMessageHeader::code.
 inline constexpr int32_t NET_EVENT_CLOSED = 1;
@@ -74,12 +75,10 @@ NetMessageInfo GetNetMessageInfo(const uint8_t* at);
 
 // Lays out the plain bytes of the message, runs the codec in encode mode and
 // cuts the result into chunk records of at most maxChunk bytes. 1 on success.
-int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk, CByteStream& records);
+int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int maxChunk, CByteStream& records);
 
 // Takes a reassembly buffer ([NetMessageInfo 24][chunk records]) apart:
 // joins the records, decodes the stages as the sender's stage headers say
 // and reads the message. 1 with both records filled, 0 with both empty.
 int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMessageInfo>& info,
-                     NetMessagePtr& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk);
+                     NetMessagePtr& message, const CodecParams& codec, int maxChunk);

@@ -32,11 +32,10 @@ int CNetConnection::SendRequest(const NetMessageInfo& options, const NetMessage&
   if (timedOut) *timedOut = 0;
 
   CodecParams codec = GetCodecParams();
+  if (cipherFlags) codec.cipherFlags = cipherFlags;
+  if (compressionFlags) codec.compressionFlags = compressionFlags;
   CByteStream records;
-  int encoded = EncodeNetMessage(
-      request, codec.key.data(), codec.keyBits, cipherFlags ? cipherFlags : codec.cipherFlags,
-      compressionFlags ? compressionFlags : codec.compressionFlags, maxChunk_, records);
-  if (!encoded) return 0;
+  if (!EncodeNetMessage(request, codec, maxChunk_, records)) return 0;
 
   // Register the expectation, then reset the event, then send: a late answer
   // to an earlier request can then neither take this request's place nor
@@ -79,9 +78,7 @@ int CNetConnection::DeliverResponse(const uint8_t* buffer, size_t length, NetPee
   CodecParams codec = GetCodecParams();
   std::unique_ptr<NetMessageInfo> info;
   NetMessagePtr message;
-  int decoded = DecodeNetMessage(buffer, length, info, message, codec.key.data(), codec.keyBits,
-                                 codec.cipherFlags, codec.compressionFlags, maxChunk_);
-  if (!decoded) return 0;
+  if (!DecodeNetMessage(buffer, length, info, message, codec, maxChunk_)) return 0;
   int32_t id = info->messageId;
   // Stored and signalled under the reassembly lock, so that a request that
   // registers a newer id afterwards resets the event after this set.
@@ -100,9 +97,7 @@ int CNetConnection::DeliverMessage(const uint8_t* buffer, size_t length, NetPeer
   CodecParams codec = GetCodecParams();
   std::unique_ptr<NetMessageInfo> info;
   NetMessagePtr message;
-  int decoded = DecodeNetMessage(buffer, length, info, message, codec.key.data(), codec.keyBits,
-                                 codec.cipherFlags, codec.compressionFlags, maxChunk_);
-  if (!decoded) return 0;
+  if (!DecodeNetMessage(buffer, length, info, message, codec, maxChunk_)) return 0;
   PostToOwner(std::move(info), std::move(message));
   return 1;
 }

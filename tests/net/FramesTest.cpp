@@ -352,7 +352,8 @@ TEST(FrameWriter, BuildsTheKnownFrameOfAChunk) {
 TEST(FrameWriter, TheFirstRequestGoesOutAsTheKnownFrame) {
   std::vector<uint8_t> none;
   CByteStream records;
-  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, none), kTestKey, 128, 0x100, 0, 4000, records), 1);
+  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, none), CodecParams(kTestKey, 128, 0x100, 0), 4000, records),
+            1);
   CFrameWriter writer;
   SentFrames sent;
   int32_t id = writer.NextMessageId();
@@ -442,14 +443,15 @@ TEST(FrameWriter, MessagesCrossTheFramesWhole) {
   for (size_t size : {0, 4001, 100000}) {
     auto data = SampleData(size, 3);
     CByteStream records;
-    ASSERT_EQ(EncodeNetMessage(MessageOver(42, data), kTestKey, 128, 0x100, 0x400, 4000, records), 1);
+    ASSERT_EQ(
+        EncodeNetMessage(MessageOver(42, data), CodecParams(kTestKey, 128, 0x100, 0x400), 4000, records), 1);
     CFrameWriter writer;
     CPacketReceiver receiver;
     struct Decoding : PacketDelivery {
       NetMessagePtr message;
       int DeliverMessage(const uint8_t* buffer, size_t length) override {
         std::unique_ptr<NetMessageInfo> info;
-        return DecodeNetMessage(buffer, length, info, message, kTestKey, 128, 0x100, 0, 4000);
+        return DecodeNetMessage(buffer, length, info, message, CodecParams(kTestKey, 128, 0x100, 0), 4000);
       }
       int DeliverResponse(const uint8_t*, size_t) override { return 0; }
     } decoding;
