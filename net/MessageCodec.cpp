@@ -33,13 +33,14 @@ struct StagePrefix {
 };
 
 bool ReadStagePrefix(const CByteStream& stream, StagePrefix& prefix) {
-  if (stream.GetSize() < kCodecStagePrefix) return false;
-  const uint8_t* p = stream.GetData();
-  prefix.header.flags = plat::GetU32(p, 0);
-  prefix.header.inputLength = plat::GetU32(p, 4);
-  prefix.payloadLength = plat::GetU32(p, 16);
-  prefix.remaining = stream.GetSize() - kCodecStagePrefix;
-  return true;
+  plat::ByteReader reader(stream.GetData(), stream.GetSize());
+  prefix.header.flags = reader.U32();
+  prefix.header.inputLength = reader.U32();
+  prefix.header.reserved[0] = reader.U32();
+  prefix.header.reserved[1] = reader.U32();
+  prefix.payloadLength = reader.U32();
+  prefix.remaining = reader.remaining();
+  return reader.ok();
 }
 
 }  // namespace

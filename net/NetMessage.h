@@ -9,6 +9,7 @@
 
 #include "net/ByteStream.h"
 #include "net/MessageCodec.h"
+#include "platform/base/Bytes.h"
 
 // Codes of the connection's own events in NetMessageHeader::code.
 inline constexpr int32_t NET_EVENT_CLOSED = 1;
@@ -69,9 +70,10 @@ struct NetMessageDeleter {
 };
 using NetMessagePtr = std::unique_ptr<NetMessage, NetMessageDeleter>;
 
-// The 24-byte little-endian form of NetMessageInfo at `at`.
+// The 24-byte little-endian form of NetMessageInfo: written at `at`, read at
+// the reader's position (false, the reader failed, when it is not all there).
 void PutNetMessageInfo(uint8_t* at, const NetMessageInfo& info);
-NetMessageInfo GetNetMessageInfo(const uint8_t* at);
+bool ReadNetMessageInfo(plat::ByteReader& reader, NetMessageInfo* info);
 
 // Lays out the plain bytes of the message, runs the codec in encode mode and
 // cuts the result into chunk records of at most maxChunk bytes. 1 on success.

@@ -78,7 +78,9 @@ class RecordingDelivery : public PacketDelivery {
  private:
   int Record(char kind, const uint8_t* buffer, size_t length) {
     EXPECT_GE(length, kNetMessageInfoSize);
-    NetMessageInfo info = GetNetMessageInfo(buffer);
+    NetMessageInfo info;
+    plat::ByteReader reader(buffer, length);
+    EXPECT_TRUE(ReadNetMessageInfo(reader, &info));
     CByteStream joined;
     JoinMessageChunks(buffer + kNetMessageInfoSize, length - kNetMessageInfoSize, joined, 4000);
     std::string text = joined.GetSize()
@@ -402,7 +404,8 @@ TEST(FrameWriter, NumbersMessagesFragmentsAndPackets) {
   const Expected expected[] = {{1, 1, 1, 1}, {2, 2, 1, 0}, {3, 2, 2, 0}, {4, 2, 3, 1}};
   for (size_t i = 0; i < 4; ++i) {
     const auto& frame = sent.frames[i];
-    NetPacketHeader header = GetPacketHeader(frame.data());
+    NetPacketHeader header;
+    ASSERT_TRUE(GetPacketHeader(frame.data(), frame.size(), &header)) << i;
     EXPECT_EQ(header.sequence, expected[i].sequence) << i;
     EXPECT_EQ(header.messageId, expected[i].messageId) << i;
     EXPECT_EQ(header.fragment, expected[i].fragment) << i;
@@ -428,7 +431,9 @@ TEST(FrameWriter, StopsAtAFailedSendOrABrokenRecord) {
   SentFrames two;
   EXPECT_EQ(writer.SendFragments(trailing.data(), trailing.size(), 4, 0, false, two.Sink()), 1);
   ASSERT_EQ(two.frames.size(), 1u);
-  EXPECT_EQ(GetPacketHeader(two.frames[0].data()).lastFragment, 1);
+  NetPacketHeader last;
+  ASSERT_TRUE(GetPacketHeader(two.frames[0].data(), two.frames[0].size(), &last));
+  EXPECT_EQ(last.lastFragment, 1);
 
   SentFrames none;
   uint8_t tiny[4] = {1, 0, 0, 0};
