@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,8 +53,9 @@ TEST(NetUtils, SplitPathJoinsTheChosenParts) {
 }
 
 TEST(NetUtils, PathExistsTellsFilesFromFolders) {
-  auto folder = std::filesystem::temp_directory_path() / "kvlm-pathexists";
-  std::filesystem::create_directories(folder);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-pathexists-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  std::filesystem::path folder = pattern;
   std::ofstream(folder / "file.txt") << "x";
   struct Case {
     std::string path;

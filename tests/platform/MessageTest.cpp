@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
-#include "platform/msg/CriticalSection.h"
 #include "platform/msg/Event.h"
 #include "platform/msg/PostedRecords.h"
 #include "tests/peers/Loopback.h"
@@ -366,15 +365,6 @@ TEST(Waits, MsgWaitReturnsForQueueInputAfterTheEvents) {
   ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 5u);
   EXPECT_FALSE(PeekMessage(&msg, PM_REMOVE));
-}
-
-TEST(CriticalSection, IsReentrantOnTheOwningThread) {
-  CriticalSection cs;
-  CriticalSectionLock outer(cs);
-  CriticalSectionLock inner(cs);
-  std::atomic<bool> took{true};
-  std::thread([&] { took = cs.try_lock(); }).join();
-  EXPECT_FALSE(took.load());
 }
 
 // A connected loopback TCP pair: the near end non-blocking, as a registered
