@@ -82,6 +82,7 @@ int CNetConnection::Open(int sock, const OpenParams& params) {
   readyEvent_.Reset();
   threadFailed_ = false;
   broken_ = false;
+  overflowReported_ = false;
   socket_ = sock;
   connectionId_ = g_connectionCounter.fetch_add(1) + 1;
 

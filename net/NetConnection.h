@@ -143,6 +143,7 @@ class CNetConnection {
   void BreakConnection();
   void PostEvent(int32_t code);
   void PostToOwner(std::unique_ptr<NetMessageInfo> info, NetMessagePtr message);
+  void NotePostFailed();
   int WaitForResponse(NetPeer& peer, int32_t id, uint32_t timeoutMs, NetMessage* response, int* timedOut);
 
   std::atomic<int> socket_{-1};
@@ -164,7 +165,8 @@ class CNetConnection {
   plat::Event readyEvent_{true, false};
 
   std::atomic<bool> broken_{false};
-  std::mutex sendLock_;  // one frame at a time on the wire
+  bool overflowReported_ = false;  // socket thread only, reset by Open
+  std::mutex sendLock_;            // one frame at a time on the wire
   int64_t bytesReceived_ = 0;
   int32_t readNotifications_ = 0;
 

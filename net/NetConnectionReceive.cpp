@@ -3,6 +3,7 @@
 // responses and events to the owner and the waiting request.
 #include <algorithm>
 
+#include "net/KrxLog.h"
 #include "net/NetConnection.h"
 #include "net/NetPacket.h"
 #include "platform/msg/PostedRecords.h"
@@ -207,10 +208,24 @@ void CNetConnection::PostToOwner(std::unique_ptr<NetMessageInfo> info, NetMessag
     // Each receiver frees what it receives, so each gets its own copy.
     auto infoCopy = std::make_unique<NetMessageInfo>(*info);
     NetMessagePtr messageCopy = CopyMessage(*message);
-    plat::PostThreadMessageWithRecords(ownerThread_, UM_NET_EVENT, infoCopy, messageCopy);
+    if (!plat::PostThreadMessageWithRecords(ownerThread_, UM_NET_EVENT, infoCopy, messageCopy))
+      NotePostFailed();
   }
+  bool posted = true;
   if (ownerWnd_)
-    plat::PostMessageWithRecords(ownerWnd_, UM_NET_EVENT, info, message);
+    posted = plat::PostMessageWithRecords(ownerWnd_, UM_NET_EVENT, info, message);
   else if (ownerThread_)
-    plat::PostThreadMessageWithRecords(ownerThread_, UM_NET_EVENT, info, message);
+    posted = plat::PostThreadMessageWithRecords(ownerThread_, UM_NET_EVENT, info, message);
+  if (!posted) NotePostFailed();
+}
+
+void CNetConnection::NotePostFailed() {
+  // A receiver that is still there refused the post: its queue is full (it
+  // has not taken its messages for a while). The event is lost, its records
+  // freed; the log says so once per opening, not once per event.
+  bool ownerThere = ownerWnd_ ? plat::IsWindow(ownerWnd_) : plat::HasThreadQueue(ownerThread_);
+  if (!ownerThere || overflowReported_) return;
+  overflowReported_ = true;
+  KrxLogPrintf("connection %d: the owner's message queue is full; network events are dropped",
+               connectionId_.load());
 }

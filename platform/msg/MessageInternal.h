@@ -102,8 +102,9 @@ ThreadQueue& OwnQueue();
 // The calling thread's queue if it has one yet, else null.
 QueuePtr CurrentQueue();
 QueuePtr QueueOf(DWORD threadId);
-// Appends a posted message unless the queue is dead; wakes its thread.
-bool PostToQueue(ThreadQueue& q, Posted p);
+// Appends a posted message unless the queue is dead or (for a bounded post)
+// holds kMaxPostedMessages already; wakes its thread.
+bool PostToQueue(ThreadQueue& q, Posted p, bool bounded = true);
 // Runs the discard procedures of messages dropped without being retrieved.
 void DiscardAll(std::vector<Posted>& dropped);
 // Runs every SendMessage from another thread that waits in the queue.

@@ -94,10 +94,10 @@ void DiscardAll(std::vector<Posted>& dropped) {
     if (p.discard) p.discard(p.msg.wParam, p.msg.lParam);
 }
 
-bool PostToQueue(ThreadQueue& q, Posted p) {
+bool PostToQueue(ThreadQueue& q, Posted p, bool bounded) {
   {
     std::lock_guard lock(q.mutex);
-    if (q.dead) return false;
+    if (q.dead || (bounded && q.posted.size() >= kMaxPostedMessages)) return false;
     q.posted.push_back(p);
   }
   q.wake.Set();
@@ -149,8 +149,8 @@ bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam, D
 }
 
 void PostQuitMessage(int exitCode) {
-  PostToQueue(OwnQueue(),
-              Posted{MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, GetTickCount(), {}}});
+  PostToQueue(OwnQueue(), Posted{MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, GetTickCount(), {}}},
+              false);
 }
 
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -174,6 +174,63 @@ TEST(PostedRecords, BelongToTheReceiverOnlyAfterASuccessfulPost) {
   EXPECT_EQ(freed.load(), 2);
 }
 
+// A thread that does not retrieve its messages cannot be made to hold more
+// than the queue limit: a post past it fails and its records stay with the
+// sender, who frees them; the quit message still gets through.
+TEST(MessageQueue, APostPastTheQueueLimitFailsAndLeavesItsRecordsWithTheSender) {
+  Event ready(true, false), release(true, false);
+  DWORD id = 0;
+  size_t retrieved = 0;
+  std::thread t([&] {
+    EnsureThreadQueue();
+    id = GetCurrentThreadId();
+    ready.Set();
+    WaitForSingleObject(release, INFINITE);
+    MSG msg;
+    while (GetMessage(&msg)) {
+      ++retrieved;
+      AdoptRecord<Destroyed>(msg.wParam);
+      AdoptRecord<Destroyed>(msg.lParam);
+    }
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+  std::atomic<int> freed{0};
+  size_t accepted = 0;
+  for (size_t i = 0; i < kMaxPostedMessages + 50; ++i) {
+    auto w = std::make_unique<Destroyed>(&freed);
+    auto l = std::make_unique<Destroyed>(&freed);
+    if (PostThreadMessageWithRecords(id, kAsk, w, l)) {
+      ++accepted;
+      continue;
+    }
+    EXPECT_TRUE(w && l) << "a refused post leaves its records with the sender";
+  }
+  EXPECT_EQ(accepted, kMaxPostedMessages);
+  EXPECT_EQ(freed.load(), 100) << "the refused posts' records are freed by their owner";
+  release.Set();
+  // Refused while the queue is full; the thread drains it meanwhile.
+  while (!PostThreadMessage(id, WM_QUIT, 0, 0) && HasThreadQueue(id)) std::this_thread::yield();
+  t.join();
+  EXPECT_EQ(retrieved, kMaxPostedMessages);
+  EXPECT_EQ(freed.load(), static_cast<int>(2 * (kMaxPostedMessages + 50)));
+}
+
+TEST(MessageQueue, PostQuitMessagePassesAFullQueue) {
+  EnsureThreadQueue();
+  MSG msg;
+  while (PeekMessage(&msg, PM_REMOVE)) {
+  }
+  size_t accepted = 0;
+  for (size_t i = 0; i < kMaxPostedMessages + 50; ++i)
+    accepted += PostThreadMessage(GetCurrentThreadId(), kAsk, 0, 0);
+  EXPECT_EQ(accepted, kMaxPostedMessages);
+  PostQuitMessage(3);
+  size_t taken = 0;
+  while (GetMessage(&msg)) ++taken;
+  EXPECT_EQ(taken, kMaxPostedMessages);
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
 TEST(PostedRecords, AreFreedWhenTheReceivingThreadEndsWithoutRetrievingThem) {
   std::atomic<int> freed{0};
   Event ready(true, false), done(true, false);
