@@ -8,6 +8,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # program's code page. Clang accepts only UTF-8 here; the clang build is the
   # fuzz build, whose targets do not depend on the bytes of a Chinese literal.
   target_compile_options(kvlm_options INTERFACE -finput-charset=UTF-8 -fexec-charset=GBK)
+  # GCC 12 at -O3 reports overlapping or overflowing copies inside libstdc++'s
+  # own string and vector code (appending a character or a few bytes), where
+  # none can happen: known false positives of that version. They are silenced
+  # for that compiler's -O3 builds only; every other build keeps them as errors.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(kvlm_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict -Wno-stringop-overflow>)
+  endif()
 endif()
 if(KVLM_SANITIZE)
   target_compile_options(kvlm_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

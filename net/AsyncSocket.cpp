@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include <netinet/in.h>
-
 #include "platform/net/Socket.h"
 
 namespace {
@@ -46,9 +44,9 @@ bool CAsyncSocket::Create() {
 }
 
 bool CAsyncSocket::ResolveHost(const std::string& host, uint32_t& address) {
-  sockaddr_in resolved{};
+  plat::Ipv4Endpoint resolved;
   if (host.empty() || !plat::ResolveIpv4(host.c_str(), 0, &resolved)) return false;
-  address = ntohl(resolved.sin_addr.s_addr);
+  address = resolved.address;
   return true;
 }
 
@@ -66,11 +64,7 @@ int CAsyncSocket::ConnectAddress(uint32_t address, uint16_t port) {
     SetLastError(ENOTSOCK);
     return 0;
   }
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(port);
-  target.sin_addr.s_addr = htonl(address);
-  int result = plat::StartConnect(sock_, target);
+  int result = plat::StartConnect(sock_, plat::Ipv4Endpoint{address, port});
   if (result != 0 && result != EWOULDBLOCK) {
     SetLastError(result);
     return 0;
@@ -141,7 +135,11 @@ bool CAsyncSocket::Accept(CAsyncSocket& peer) {
 }
 
 bool CAsyncSocket::GetPeerName(uint32_t& address, uint16_t& port) const {
-  return sock_ >= 0 && plat::PeerName(sock_, &address, &port);
+  plat::Ipv4Endpoint peer;
+  if (sock_ < 0 || !plat::PeerName(sock_, &peer)) return false;
+  address = peer.address;
+  port = peer.port;
+  return true;
 }
 
 bool CAsyncSocket::Attach(int sock) {

@@ -6,18 +6,19 @@
 int CFrameCutter::CutFrames(const FrameHandler& handle) {
   // Frames are dropped from the front once at the end, not one by one, so a
   // large buffer of small frames is moved only once.
+  plat::ByteReader reader(buffer_.GetData(), buffer_.GetSize());
   size_t at = 0;
   int result = 1;
-  while (buffer_.GetSize() - at >= kPacketLengthWord) {
-    int32_t length = plat::GetI32(buffer_.GetData(at), 0);
+  while (reader.remaining() >= kPacketLengthWord) {
+    int32_t length = reader.I32();
     if (!IsPacketLengthValid(length)) {
       Clear();
       return 0;
     }
-    size_t frameSize = static_cast<size_t>(length) + kPacketLengthWord;
-    if (buffer_.GetSize() - at < frameSize) break;
+    // A partial frame waits for more bytes.
+    if (!reader.Skip(static_cast<size_t>(length))) break;
     result = handle(buffer_.GetData(at), length);
-    at += frameSize;
+    at = reader.pos();
     if (!result) break;
   }
   buffer_.Consume(at);

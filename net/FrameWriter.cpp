@@ -1,5 +1,7 @@
 #include "net/FrameWriter.h"
 
+#include <span>
+
 #include "net/NetPacket.h"
 #include "platform/base/Bytes.h"
 
@@ -14,16 +16,14 @@ int CFrameWriter::SendFragments(const uint8_t* records, size_t size, int32_t mes
   header.messageId = messageId;
   header.responseExpected = responseExpected;
   CByteStream frame;
-  size_t at = 0;
-  while (size - at > 4) {
-    size_t n = plat::GetU32(records, at);
-    at += 4;
-    if (n > size - at) return 0;
+  plat::ByteReader reader(records, size);
+  while (reader.remaining() > 4) {
+    std::span<const uint8_t> chunk = reader.View(reader.U32());
+    if (!reader.ok()) return 0;
     header.sequence = sequence_.fetch_add(1) + 1;
-    header.lastFragment = size - at - n <= 4 ? 1 : 0;
+    header.lastFragment = reader.remaining() <= 4 ? 1 : 0;
     ++header.fragment;
-    if (!BuildPacket(records + at, n, header, withCrc, frame) || !send(frame)) return 0;
-    at += n;
+    if (!BuildPacket(chunk.data(), chunk.size(), header, withCrc, frame) || !send(frame)) return 0;
   }
   return 1;
 }

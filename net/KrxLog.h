@@ -1,23 +1,27 @@
-// The daily log file of the program: one time-stamped line per entry,
-// appended to "<program folder><prefix><yyyymmdd>.log". The engine's own
-// diagnostic log appends to the same daily file between entries, so each entry
-// opens and closes the file.
+// The connection library's daily log: one time-stamped line per entry,
+// appended to "<program folder><prefix><yyyymmdd>.log". It is the program's
+// shared daily log (platform/log), so the rules and the engine's diagnostic
+// log write to the same file.
 #pragma once
 
 #include <cstdint>
 
-// Every line ends with "\r\n".
-inline constexpr uint32_t KRXLOG_CRLF = 0x8;
-// Lines go to the daily file; without it nothing is written.
-inline constexpr uint32_t KRXLOG_FILE = 0x80000;
+#include "platform/log/DailyLog.h"
 
-// A non-null prefix (cut to 259 characters) replaces "KRXLog"; nonzero flags
-// replace the default KRXLOG_CRLF | KRXLOG_FILE. Bits other than the two above
-// are ignored. The application calls it first, with "Game".
+// Every line ends with "\r\n".
+inline constexpr uint32_t KRXLOG_CRLF = plat::kDailyLogCrlf;
+// Lines go to the daily file; without it nothing is written.
+inline constexpr uint32_t KRXLOG_FILE = plat::kDailyLogFile;
+
+// A non-null prefix (cut to 259 bytes on a character boundary) replaces
+// "KRXLog"; nonzero flags replace the default KRXLOG_CRLF | KRXLOG_FILE. Bits
+// other than the two above are ignored. The application calls it first, with
+// "Game".
 void KrxLogInit(const char* prefix, uint32_t flags);
 // Called when the application exits; later entries go to the default prefix
 // with the default flags.
 void KrxLogTerm();
-// Formats one entry (printf rules, cut at 4095 characters) and writes its
-// line. Callable from any thread. Never pass secrets (keys, passwords).
+// Formats one entry (printf rules, cut at 4095 bytes on a character
+// boundary) and writes its line. Callable from any thread. Never pass secrets
+// (keys, passwords).
 void KrxLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,7 @@
 #include "net/MessageChunks.h"
 
 #include <algorithm>
+#include <span>
 
 #include "net/KrxLog.h"
 #include "platform/base/Bytes.h"
@@ -24,23 +25,20 @@ int SplitMessageChunks(const uint8_t* in, size_t length, CByteStream& out, int m
 int JoinMessageChunks(const uint8_t* in, size_t length, CByteStream& out, int maxChunk) {
   out.Resize(0);
   out.Reserve(length);
+  plat::ByteReader reader(in, length);
   int count = 0;
-  size_t at = 0;
-  while (length - at >= 5) {
-    int32_t n = plat::GetI32(in, at);
-    at += 4;
-    if (n > maxChunk) {
-      KrxLogPrintf("packet length error! len = %ld", static_cast<long>(n));
+  while (reader.remaining() >= 5) {
+    int32_t n = reader.I32();
+    if (n > maxChunk || n < 0 || static_cast<size_t>(n) > reader.remaining()) {
+      if (n > maxChunk)
+        KrxLogPrintf("packet length error! len = %ld", static_cast<long>(n));
+      else
+        KrxLogPrintf("packet decompose error! len = %ld", static_cast<long>(n));
       out.Resize(0);
       return 0;
     }
-    if (n < 0 || static_cast<size_t>(n) > length - at) {
-      KrxLogPrintf("packet decompose error! len = %ld", static_cast<long>(n));
-      out.Resize(0);
-      return 0;
-    }
-    out.Append(in + at, static_cast<size_t>(n));
-    at += static_cast<size_t>(n);
+    std::span<const uint8_t> record = reader.View(static_cast<size_t>(n));
+    out.Append(record.data(), record.size());
     ++count;
   }
   return count;

@@ -1,6 +1,9 @@
 #include "net/MessageCodec.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "net/NetMessage.h"
@@ -30,16 +33,28 @@ struct StagePrefix {
 };
 
 bool ReadStagePrefix(const CByteStream& stream, StagePrefix& prefix) {
-  if (stream.GetSize() < kCodecStagePrefix) return false;
-  const uint8_t* p = stream.GetData();
-  prefix.header.flags = plat::GetU32(p, 0);
-  prefix.header.inputLength = plat::GetU32(p, 4);
-  prefix.payloadLength = plat::GetU32(p, 16);
-  prefix.remaining = stream.GetSize() - kCodecStagePrefix;
-  return true;
+  plat::ByteReader reader(stream.GetData(), stream.GetSize());
+  prefix.header.flags = reader.U32();
+  prefix.header.inputLength = reader.U32();
+  prefix.header.reserved[0] = reader.U32();
+  prefix.header.reserved[1] = reader.U32();
+  prefix.payloadLength = reader.U32();
+  prefix.remaining = reader.remaining();
+  return reader.ok();
 }
 
 }  // namespace
+
+CodecParams::CodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressionFlags)
+    : keyBits(key ? keyBits : 0), cipherFlags(cipherFlags), compressionFlags(compressionFlags) {
+  size_t keyBytes =
+      keyBits > 0 ? std::min<size_t>(this->key.size(), (static_cast<size_t>(keyBits) + 7) / 8) : 0;
+  if (key && keyBytes) std::memcpy(this->key.data(), key, keyBytes);
+}
+
+CodecParams::~CodecParams() {
+  explicit_bzero(key.data(), key.size());
+}
 
 CMessageCodec::CMessageCodec(const uint8_t* key, int keyBits, uint32_t cipherFlags,
                              uint32_t compressionFlags) {

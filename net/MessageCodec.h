@@ -3,6 +3,7 @@
 // [flags][input length][0][0][u32 payload length][payload].
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,24 @@ static_assert(sizeof(CodecStageHeader) == 16);
 
 // A stage header and its payload length word.
 inline constexpr size_t kCodecStagePrefix = sizeof(CodecStageHeader) + 4;
+
+// The codec parameters of a message: a copy of the key, wiped when the copy
+// goes, its length in bits and the stage flags. The key bytes are never
+// logged.
+struct CodecParams {
+  CodecParams() = default;
+  // Copies (keyBits + 7) / 8 bytes of the key, at most 32; a null key gives
+  // no key (0 bits).
+  CodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressionFlags);
+  CodecParams(const CodecParams&) = default;
+  CodecParams& operator=(const CodecParams&) = default;
+  ~CodecParams();
+
+  std::array<uint8_t, 32> key{};
+  int keyBits = 0;
+  uint32_t cipherFlags = 0;       // 0 or CODEC_CIPHER_AES
+  uint32_t compressionFlags = 0;  // 0 or CODEC_COMPRESS_ZLIB
+};
 
 class CMessageCodec {
  public:

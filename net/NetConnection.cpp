@@ -1,10 +1,9 @@
+// The connection's lifecycle (opening, the socket thread's start, closing),
+// its sending side and its peers.
 #include "net/NetConnection.h"
 
-#include <string.h>
 #include <cerrno>
-#include <cstring>
 
-#include "net/NetPacket.h"
 #include "net/SocketUtils.h"
 #include "platform/base/Bytes.h"
 #include "platform/net/Socket.h"
@@ -14,22 +13,6 @@ namespace {
 std::atomic<int> g_connectionCounter{0};
 
 }  // namespace
-
-// Hands reassembled buffers of one peer to the connection's delivery.
-class CNetConnection::PeerDelivery final : public PacketDelivery {
- public:
-  PeerDelivery(CNetConnection& connection, NetPeer& peer) : connection_(connection), peer_(peer) {}
-  int DeliverMessage(const uint8_t* buffer, size_t length) override {
-    return connection_.DeliverMessage(buffer, length, peer_);
-  }
-  int DeliverResponse(const uint8_t* buffer, size_t length) override {
-    return connection_.DeliverResponse(buffer, length, peer_);
-  }
-
- private:
-  CNetConnection& connection_;
-  NetPeer& peer_;
-};
 
 CNetConnection::CNetConnection(const uint8_t* key, int keyBits, uint32_t cipherFlags,
                                uint32_t compressionFlags, int alwaysCrc, int maxChunk)
@@ -41,24 +24,15 @@ CNetConnection::~CNetConnection() {
   Close();
 }
 
-CNetConnection::CodecParams::~CodecParams() {
-  explicit_bzero(key.data(), key.size());
-}
-
 int CNetConnection::SetCodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags,
                                    uint32_t compressionFlags) {
+  CodecParams codec(key, keyBits, cipherFlags, compressionFlags);
   std::lock_guard lock(codecLock_);
-  codec_.key.fill(0);
-  size_t keyBytes =
-      keyBits > 0 ? std::min<size_t>(codec_.key.size(), (static_cast<size_t>(keyBits) + 7) / 8) : 0;
-  if (key && keyBytes) std::memcpy(codec_.key.data(), key, keyBytes);
-  codec_.keyBits = key ? keyBits : 0;
-  codec_.cipherFlags = cipherFlags;
-  codec_.compressionFlags = compressionFlags;
+  codec_ = codec;
   return 1;
 }
 
-CNetConnection::CodecParams CNetConnection::GetCodecParams() {
+CodecParams CNetConnection::GetCodecParams() {
   std::lock_guard lock(codecLock_);
   return codec_;
 }
@@ -72,16 +46,16 @@ int CNetConnection::Connect(const char* host, int port, int timeoutSeconds, plat
                             int greetingLength, int firstDataWaitMs) {
   int sock = CreateSocket();
   if (sock < 0) return 0;
-  return Open(sock, ownerWnd, ownerThread, handshakeMode, greeting, greetingLength, firstDataWaitMs, host,
-              port, timeoutSeconds, 0);
+  return Open(sock, OpenParams{ownerWnd, ownerThread, handshakeMode, greeting, greetingLength,
+                               firstDataWaitMs, host, port, timeoutSeconds, 0});
 }
 
 int CNetConnection::Attach(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
                            const void* greeting, int greetingLength, int firstDataWaitMs, const char* host,
                            int port, int timeoutSeconds) {
   if (sock < 0) return 0;
-  return Open(sock, ownerWnd, ownerThread, handshakeMode, greeting, greetingLength, firstDataWaitMs, host,
-              port, timeoutSeconds, 1);
+  return Open(sock, OpenParams{ownerWnd, ownerThread, handshakeMode, greeting, greetingLength,
+                               firstDataWaitMs, host, port, timeoutSeconds, 1});
 }
 
 int CNetConnection::CreateSocket() {
@@ -91,40 +65,42 @@ int CNetConnection::CreateSocket() {
 int CNetConnection::ConnectSocket(const char* host, int port, int timeoutSeconds, int skipConnect) {
   int sock = socket_.load();
   if (skipConnect) return plat::SetNonBlocking(sock) ? 1 : 0;
-  sockaddr_in address{};
+  plat::Ipv4Endpoint address;
   if (!ResolveAddress(host, port, &address)) return 0;
   uint32_t timeoutMs = timeoutSeconds > 0 ? static_cast<uint32_t>(timeoutSeconds) * 1000u : 0;
   return plat::ConnectWithin(sock, address, timeoutMs) == 0 ? 1 : 0;
 }
 
-int CNetConnection::Open(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
-                         const void* greeting, int greetingLength, int firstDataWaitMs, const char* host,
-                         int port, int timeoutSeconds, int skipConnect) {
+int CNetConnection::Open(int sock, const OpenParams& params) {
   std::lock_guard lifecycle(lifecycleLock_);
   CloseLocked();
-  ownerWnd_ = ownerWnd;
-  ownerThread_ = ownerThread;
-  handshakeMode_ = handshakeMode;
+  ownerWnd_ = params.ownerWnd;
+  ownerThread_ = params.ownerThread;
+  handshakeMode_ = params.handshakeMode;
   stopEvent_.Reset();
   writableEvent_.Reset();
   readyEvent_.Reset();
   threadFailed_ = false;
   broken_ = false;
+  overflowReported_ = false;
   socket_ = sock;
   connectionId_ = g_connectionCounter.fetch_add(1) + 1;
 
-  if (!ConnectSocket(host, port, timeoutSeconds, skipConnect) || !CreatePeer(host, port)) {
+  if (!ConnectSocket(params.host, params.port, params.timeoutSeconds, params.skipConnect) ||
+      !CreatePeer(params.host, params.port)) {
     CloseLocked();
     return 0;
   }
   // The socket thread starts before the greeting goes out so that a send
   // that meets a full buffer gets its FD_WRITE; the peer sees the same bytes.
   socketThread_ = std::thread([this] { Run(); });
-  if (!WaitThreadReady() || (handshakeMode == HANDSHAKE_GREETING && !SendRaw(greeting, greetingLength))) {
+  if (!WaitThreadReady() ||
+      (params.handshakeMode == HANDSHAKE_GREETING && !SendRaw(params.greeting, params.greetingLength))) {
     CloseLocked();
     return 0;
   }
-  if (handshakeMode == HANDSHAKE_WAIT_PEER) return WaitFirstData(firstDataWaitMs, host, port);
+  if (params.handshakeMode == HANDSHAKE_WAIT_PEER)
+    return WaitFirstData(params.firstDataWaitMs, params.host, params.port);
   return 1;
 }
 
@@ -165,125 +141,6 @@ int CNetConnection::WaitThreadReady() {
 plat::HWND CNetConnection::CreateSocketWindow() {
   RegisterSocketWindowClass();
   return plat::CreateWindowEx(kSocketWindowClass);
-}
-
-void CNetConnection::Run() {
-  socketThreadId_ = plat::GetCurrentThreadId();
-  plat::HWND wnd = CreateSocketWindow();
-  int sock = socket_.load();
-  if (!wnd || plat::WSAAsyncSelect(sock, wnd, UM_SOCKET_NOTIFY,
-                                   plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE) != 0) {
-    if (wnd) plat::DestroyWindow(wnd);
-    threadFailed_ = true;
-    readyEvent_.Set();
-    return;
-  }
-  readyEvent_.Set();
-  plat::MSG msg;
-  while (plat::GetMessage(&msg)) {
-    if (msg.message == UM_SOCKET_NOTIFY)
-      HandleSocketNotify(msg.lParam);
-    else
-      plat::DispatchMessage(&msg);
-  }
-  plat::WSAAsyncSelect(sock, wnd, 0, 0);
-  plat::DestroyWindow(wnd);
-}
-
-void CNetConnection::HandleSocketNotify(plat::LPARAM lParam) {
-  if (plat::WSAGETSELECTERROR(lParam) != 0) {
-    OnSocketError();
-    return;
-  }
-  switch (plat::WSAGETSELECTEVENT(lParam)) {
-    case plat::FD_READ:
-      if (!OnSocketRead()) OnSocketError();
-      break;
-    case plat::FD_WRITE:
-      OnSocketWrite();
-      break;
-    case plat::FD_CLOSE:
-      OnSocketClose();
-      break;
-    default:
-      break;
-  }
-}
-
-int CNetConnection::OnSocketWrite() {
-  writableEvent_.Set();
-  return 1;
-}
-
-int CNetConnection::OnSocketRead() {
-  ++readNotifications_;
-  std::vector<PeerPtr> touched;
-  bytesReceived_ += static_cast<int64_t>(DrainSocket(touched));
-  int result = 1;
-  for (const PeerPtr& peer : touched) {
-    if (broken_) {
-      peer->receiver.Cutter().Clear();
-      continue;
-    }
-    if (readNotifications_ == 1 && SignalFirstData(*peer)) {
-      peer->receiver.Cutter().Clear();
-      continue;
-    }
-    if (!CutFrames(*peer)) result = 0;
-  }
-  return result;
-}
-
-int CNetConnection::CutFrames(NetPeer& peer) {
-  PeerDelivery delivery(*this, peer);
-  PacketContext context{static_cast<uint32_t>(socket_.load()), connectionId_.load()};
-  int result = 1;
-  for (;;) {
-    bool refused = false;
-    int cut = peer.receiver.Cutter().CutFrames([&](const uint8_t* frame, int32_t length) {
-      if (ValidatePacket(frame, length) && peer.receiver.HandlePacket(frame, length, context, delivery))
-        return 1;
-      refused = true;
-      return 0;
-    });
-    if (cut) return result;
-    if (!refused) {
-      // A length word outside the frame bounds: nothing after it can be
-      // found again, so the stream is given up instead of faulting on every
-      // read that follows.
-      BreakConnection();
-      return 1;
-    }
-    // A refused frame is a fault reported once for this read; the frames
-    // behind it are still handled now rather than left waiting.
-    result = 0;
-  }
-}
-
-size_t CNetConnection::DrainSocket(std::vector<PeerPtr>& touched) {
-  // One notification reads at most this much before its frames are cut, so a
-  // peer that never stops sending cannot grow the receive buffer without
-  // bound; data still waiting brings FD_READ again.
-  constexpr size_t kMaxDrainBytes = 1 << 20;
-  std::vector<uint8_t> buffer(GetReadSize());
-  size_t total = 0;
-  while (total < kMaxDrainBytes) {
-    int error = 0;
-    long n = RecvBytes(buffer.data(), buffer.size(), &error);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
-    PeerPtr peer = FindPeer("", 0);
-    if (!peer) peer = GetFirstPeer();
-    if (!peer) continue;
-    if (!OnRawData(*peer, buffer.data(), static_cast<size_t>(n)))
-      peer->receiver.Append(buffer.data(), static_cast<size_t>(n));
-    if (std::find(touched.begin(), touched.end(), peer) == touched.end()) touched.push_back(peer);
-  }
-  return total;
-}
-
-long CNetConnection::RecvBytes(void* buffer, size_t size, int* error) {
-  return plat::ReceiveSome(socket_.load(), buffer, size, error);
 }
 
 long CNetConnection::SendBytes(const void* data, size_t size, int* error) {

@@ -75,12 +75,26 @@ class CNetConnection {
   virtual int SetCodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags,
                              uint32_t compressionFlags);
 
+  // What an opening takes besides the socket (see Connect and Attach).
+  struct OpenParams {
+    plat::HWND ownerWnd = nullptr;
+    plat::DWORD ownerThread = 0;
+    int handshakeMode = HANDSHAKE_GREETING;
+    const void* greeting = nullptr;
+    int greetingLength = 0;
+    int firstDataWaitMs = 0;
+    const char* host = nullptr;
+    int port = 0;
+    int timeoutSeconds = 0;
+    int skipConnect = 0;  // the socket is connected already
+  };
+
  protected:
   using PeerPtr = std::shared_ptr<NetPeer>;
 
-  virtual int Open(int sock, plat::HWND ownerWnd, plat::DWORD ownerThread, int handshakeMode,
-                   const void* greeting, int greetingLength, int firstDataWaitMs, const char* host, int port,
-                   int timeoutSeconds, int skipConnect);
+  // The common opening sequence of Connect and Attach; the socket belongs to
+  // the connection from here on, on failure too.
+  virtual int Open(int sock, const OpenParams& params);
   virtual void MarkPeersClosing();
   virtual void RemoveAllPeers();
   virtual int CreatePeer(const char* host, int port);
@@ -115,15 +129,6 @@ class CNetConnection {
   virtual int SignalFirstData(NetPeer& peer);
 
  private:
-  // A copy of the key travels with each message's codec work and is wiped
-  // when it goes.
-  struct CodecParams {
-    ~CodecParams();
-    std::array<uint8_t, 32> key{};
-    int keyBits = 0;
-    uint32_t cipherFlags = 0;
-    uint32_t compressionFlags = 0;
-  };
   class PeerDelivery;
   class RunningRequest;
 
@@ -138,6 +143,7 @@ class CNetConnection {
   void BreakConnection();
   void PostEvent(int32_t code);
   void PostToOwner(std::unique_ptr<NetMessageInfo> info, NetMessagePtr message);
+  void NotePostFailed();
   int WaitForResponse(NetPeer& peer, int32_t id, uint32_t timeoutMs, NetMessage* response, int* timedOut);
 
   std::atomic<int> socket_{-1};
@@ -159,7 +165,8 @@ class CNetConnection {
   plat::Event readyEvent_{true, false};
 
   std::atomic<bool> broken_{false};
-  std::mutex sendLock_;  // one frame at a time on the wire
+  bool overflowReported_ = false;  // socket thread only, reset by Open
+  std::mutex sendLock_;            // one frame at a time on the wire
   int64_t bytesReceived_ = 0;
   int32_t readNotifications_ = 0;
 

@@ -1,6 +1,8 @@
 #include "net/NetMessage.h"
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "net/MessageChunks.h"
 #include "net/MessageCodec.h"
@@ -14,11 +16,11 @@ void PutMessageHeader(uint8_t* at, const NetMessageHeader& header) {
   for (int i = 0; i < 4; ++i) plat::PutU32(at, 8 + 4 * i, header.reserved[i]);
 }
 
-NetMessageHeader GetMessageHeader(const uint8_t* at) {
+NetMessageHeader ReadMessageHeader(plat::ByteReader& reader) {
   NetMessageHeader header;
-  header.reserved0 = plat::GetU32(at, 0);
-  header.code = plat::GetI32(at, 4);
-  for (int i = 0; i < 4; ++i) header.reserved[i] = plat::GetU32(at, 8 + 4 * i);
+  header.reserved0 = reader.U32();
+  header.code = reader.I32();
+  for (uint32_t& word : header.reserved) word = reader.U32();
   return header;
 }
 
@@ -53,19 +55,21 @@ void PutNetMessageInfo(uint8_t* at, const NetMessageInfo& info) {
   plat::PutU32(at, 20, info.reserved[1]);
 }
 
-NetMessageInfo GetNetMessageInfo(const uint8_t* at) {
-  NetMessageInfo info;
-  info.socket = plat::GetU32(at, 0);
-  info.messageId = plat::GetI32(at, 4);
-  info.responseExpected = plat::GetI32(at, 8);
-  info.connectionId = plat::GetI32(at, 12);
-  info.reserved[0] = plat::GetU32(at, 16);
-  info.reserved[1] = plat::GetU32(at, 20);
-  return info;
+bool ReadNetMessageInfo(plat::ByteReader& reader, NetMessageInfo* info) {
+  NetMessageInfo read;
+  read.socket = reader.U32();
+  read.messageId = reader.I32();
+  read.responseExpected = reader.I32();
+  read.connectionId = reader.I32();
+  read.reserved[0] = reader.U32();
+  read.reserved[1] = reader.U32();
+  if (!reader.ok()) return false;
+  *info = read;
+  return true;
 }
 
-int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk, CByteStream& records) {
+int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int maxChunk,
+                     CByteStream& records) {
   if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
   size_t length = static_cast<size_t>(message.length);
   if (length > kMaxNetMessageBytes - kNetMessagePlainPrefix) return 0;
@@ -78,31 +82,35 @@ int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits,
   plat::PutI32(plain.GetData(), kNetMessageHeaderSize, message.length);
   if (length) std::memcpy(plain.GetData(kNetMessagePlainPrefix), message.data, length);
 
-  CMessageCodec codec(key, keyBits, cipherFlags, compressionFlags);
-  if (!codec.Process(plain, CODEC_ENCODE)) return 0;
+  CMessageCodec encoder(codec.key.data(), codec.keyBits, codec.cipherFlags, codec.compressionFlags);
+  if (!encoder.Process(plain, CODEC_ENCODE)) return 0;
   return SplitMessageChunks(plain.GetData(), plain.GetSize(), records, maxChunk) > 0 ? 1 : 0;
 }
 
 int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMessageInfo>& info,
-                     NetMessagePtr& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk) {
+                     NetMessagePtr& message, const CodecParams& codec, int maxChunk) {
   info.reset();
   message.reset();
-  if (!buffer || length < kNetMessageInfoSize) return 0;
+  plat::ByteReader reassembled(buffer, buffer ? length : 0);
+  NetMessageInfo infoRecord;
+  if (!ReadNetMessageInfo(reassembled, &infoRecord)) return 0;
+  std::span<const uint8_t> records = reassembled.View(reassembled.remaining());
 
   CByteStream plain;
-  if (!JoinMessageChunks(buffer + kNetMessageInfoSize, length - kNetMessageInfoSize, plain, maxChunk))
-    return 0;
-  CMessageCodec codec(key, keyBits, cipherFlags, compressionFlags);
-  if (!codec.Process(plain, CODEC_DECODE) || plain.GetSize() < kNetMessagePlainPrefix) return 0;
+  if (!JoinMessageChunks(records.data(), records.size(), plain, maxChunk)) return 0;
+  CMessageCodec decoder(codec.key.data(), codec.keyBits, codec.cipherFlags, codec.compressionFlags);
+  if (!decoder.Process(plain, CODEC_DECODE)) return 0;
 
-  int32_t dataLength = plat::GetI32(plain.GetData(), kNetMessageHeaderSize);
-  if (dataLength < 0 || static_cast<size_t>(dataLength) > plain.GetSize() - kNetMessagePlainPrefix) return 0;
+  plat::ByteReader reader(plain.GetData(), plain.GetSize());
+  NetMessageHeader header = ReadMessageHeader(reader);
+  int32_t dataLength = reader.I32();
+  std::span<const uint8_t> data = reader.View(dataLength < 0 ? SIZE_MAX : static_cast<size_t>(dataLength));
+  if (!reader.ok()) return 0;
 
-  info = std::make_unique<NetMessageInfo>(GetNetMessageInfo(buffer));
+  info = std::make_unique<NetMessageInfo>(infoRecord);
   message.reset(new NetMessage);
-  message->header = GetMessageHeader(plain.GetData());
+  message->header = header;
   message->length = dataLength;
-  message->data = CopyData(plain.GetData(kNetMessagePlainPrefix), dataLength);
+  message->data = CopyData(data.data(), dataLength);
   return 1;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "net/ByteStream.h"
+#include "net/MessageCodec.h"
+#include "platform/base/Bytes.h"
 
 // Codes of the connection's own events in NetMessageHeader::code.
 inline constexpr int32_t NET_EVENT_CLOSED = 1;
@@ -68,18 +70,17 @@ struct NetMessageDeleter {
 };
 using NetMessagePtr = std::unique_ptr<NetMessage, NetMessageDeleter>;
 
-// The 24-byte little-endian form of NetMessageInfo at `at`.
+// The 24-byte little-endian form of NetMessageInfo: written at `at`, read at
+// the reader's position (false, the reader failed, when it is not all there).
 void PutNetMessageInfo(uint8_t* at, const NetMessageInfo& info);
-NetMessageInfo GetNetMessageInfo(const uint8_t* at);
+bool ReadNetMessageInfo(plat::ByteReader& reader, NetMessageInfo* info);
 
 // Lays out the plain bytes of the message, runs the codec in encode mode and
 // cuts the result into chunk records of at most maxChunk bytes. 1 on success.
-int EncodeNetMessage(const NetMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk, CByteStream& records);
+int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int maxChunk, CByteStream& records);
 
 // Takes a reassembly buffer ([NetMessageInfo 24][chunk records]) apart:
 // joins the records, decodes the stages as the sender's stage headers say
 // and reads the message. 1 with both records filled, 0 with both empty.
 int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMessageInfo>& info,
-                     NetMessagePtr& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressionFlags, int maxChunk);
+                     NetMessagePtr& message, const CodecParams& codec, int maxChunk);

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/base/Bytes.h"
-
 namespace {
 
 uint32_t ContinueCrc32(uint32_t crc, const uint8_t* data, size_t size) {
@@ -22,12 +20,30 @@ uint32_t ContinueCrc32(uint32_t crc, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-NetPacketHeader GetPacketHeader(const uint8_t* frame) {
-  int32_t words[kPacketHeaderSize / 4];
-  for (size_t i = 0; i < std::size(words); ++i) words[i] = plat::GetI32(frame, kPacketLengthWord + 4 * i);
-  NetPacketHeader header;
-  std::memcpy(&header, words, sizeof header);
-  return header;
+bool ReadPacketHeader(plat::ByteReader& reader, NetPacketHeader* header) {
+  NetPacketHeader h;
+  h.type = reader.I32();
+  h.sequence = reader.I32();
+  h.crcFlag = reader.I32();
+  h.crc = reader.U32();
+  h.reserved16 = reader.I32();
+  h.reserved20 = reader.I32();
+  h.messageId = reader.I32();
+  h.fragment = reader.I32();
+  h.lastFragment = reader.I32();
+  h.reserved36 = reader.I32();
+  h.responseExpected = reader.I32();
+  h.reserved44 = reader.I32();
+  h.reserved48 = reader.I32();
+  if (!reader.ok()) return false;
+  *header = h;
+  return true;
+}
+
+bool GetPacketHeader(const uint8_t* frame, size_t size, NetPacketHeader* header) {
+  plat::ByteReader reader(frame, size);
+  reader.Skip(kPacketLengthWord);
+  return ReadPacketHeader(reader, header);
 }
 
 void PutPacketHeader(uint8_t* frame, const NetPacketHeader& header) {
@@ -42,6 +58,7 @@ uint32_t ComputeCrc32(const uint8_t* data, size_t size) {
 
 uint32_t ComputePacketCrc(const uint8_t* frame, size_t size) {
   static const uint8_t kZeros[8] = {};
+  if (size < kPacketCrcOffset + 4) return 0;
   uint32_t crc = ContinueCrc32(0, frame, kPacketCrcFlagOffset);
   crc = ContinueCrc32(crc, kZeros, sizeof kZeros);
   return ContinueCrc32(crc, frame + kPacketCrcOffset + 4, size - kPacketCrcOffset - 4);
@@ -68,10 +85,16 @@ int BuildPacket(const uint8_t* chunk, size_t n, const NetPacketHeader& header, b
 
 int ValidatePacket(const uint8_t* frame, int32_t length) {
   if (!IsPacketLengthValid(length)) return 0;
+  size_t size = static_cast<size_t>(length) + kPacketLengthWord;
+  plat::ByteReader reader(frame, size);
+  reader.Seek(kPacketCrcFlagOffset);
+  int32_t crcFlag = reader.I32();
+  uint32_t crc = reader.U32();
+  reader.Seek(kPacketChunkLengthOffset);
+  int32_t chunkLength = reader.I32();
   // The chunk must fill the frame exactly: L counts its bytes, so a record
   // word that disagrees would later send a reader past the frame.
-  if (plat::GetI32(frame, kPacketChunkLengthOffset) != length - kPacketLengthOverhead) return 0;
-  if (plat::GetI32(frame, kPacketCrcFlagOffset) == 0) return 1;
-  size_t size = static_cast<size_t>(length) + kPacketLengthWord;
-  return ComputePacketCrc(frame, size) == plat::GetU32(frame, kPacketCrcOffset) ? 1 : 0;
+  if (!reader.ok() || chunkLength != length - kPacketLengthOverhead) return 0;
+  if (crcFlag == 0) return 1;
+  return ComputePacketCrc(frame, size) == crc ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "net/ByteStream.h"
+#include "platform/base/Bytes.h"
 
 inline constexpr int32_t NETPACKET_MESSAGE = 1;
 inline constexpr int32_t NETPACKET_RESPONSE = 2;
@@ -46,7 +47,12 @@ constexpr bool IsPacketLengthValid(int32_t length) {
   return length >= kMinPacketLength && length <= kMaxPacketLength;
 }
 
-NetPacketHeader GetPacketHeader(const uint8_t* frame);
+// Reads the 52 header bytes at the reader's position; false (the reader
+// failed) when they are not all there.
+bool ReadPacketHeader(plat::ByteReader& reader, NetPacketHeader* header);
+// The header of a frame of `size` bytes from its length word; false for a
+// frame too short to hold one.
+bool GetPacketHeader(const uint8_t* frame, size_t size, NetPacketHeader* header);
 void PutPacketHeader(uint8_t* frame, const NetPacketHeader& header);
 
 // The standard reflected CRC-32 of ISO 3309 (the checksum of zlib, gzip and
@@ -54,7 +60,8 @@ void PutPacketHeader(uint8_t* frame, const NetPacketHeader& header);
 uint32_t ComputeCrc32(const uint8_t* data, size_t size);
 
 // The frame CRC: ComputeCrc32 over `size` frame bytes from the
-// length word (at least 20), with the CRC flag and CRC words counted as 0.
+// length word, with the CRC flag and CRC words counted as 0 (0 for fewer than
+// the 20 bytes up to the end of the CRC word).
 uint32_t ComputePacketCrc(const uint8_t* frame, size_t size);
 
 // Replaces `frame` with the frame of one chunk. With withCrc the CRC is

@@ -1,7 +1,7 @@
-// The connection's requests and its notifications to the owner.
+// The connection's requests: a message sent and, when a response is
+// expected, the wait for it.
 #include "net/NetConnection.h"
 #include "platform/msg/Deadline.h"
-#include "platform/msg/PostedRecords.h"
 
 // Counts a SendRequest in progress, so that Close waits for it to leave
 // before freeing what it uses.
@@ -32,11 +32,10 @@ int CNetConnection::SendRequest(const NetMessageInfo& options, const NetMessage&
   if (timedOut) *timedOut = 0;
 
   CodecParams codec = GetCodecParams();
+  if (cipherFlags) codec.cipherFlags = cipherFlags;
+  if (compressionFlags) codec.compressionFlags = compressionFlags;
   CByteStream records;
-  int encoded = EncodeNetMessage(
-      request, codec.key.data(), codec.keyBits, cipherFlags ? cipherFlags : codec.cipherFlags,
-      compressionFlags ? compressionFlags : codec.compressionFlags, maxChunk_, records);
-  if (!encoded) return 0;
+  if (!EncodeNetMessage(request, codec, maxChunk_, records)) return 0;
 
   // Register the expectation, then reset the event, then send: a late answer
   // to an earlier request can then neither take this request's place nor
@@ -73,80 +72,4 @@ int CNetConnection::WaitForResponse(NetPeer& peer, int32_t id, uint32_t timeoutM
   }
   if (timedOut) *timedOut = 1;
   return 0;
-}
-
-int CNetConnection::DeliverResponse(const uint8_t* buffer, size_t length, NetPeer& peer) {
-  CodecParams codec = GetCodecParams();
-  std::unique_ptr<NetMessageInfo> info;
-  NetMessagePtr message;
-  int decoded = DecodeNetMessage(buffer, length, info, message, codec.key.data(), codec.keyBits,
-                                 codec.cipherFlags, codec.compressionFlags, maxChunk_);
-  if (!decoded) return 0;
-  int32_t id = info->messageId;
-  // Stored and signalled under the reassembly lock, so that a request that
-  // registers a newer id afterwards resets the event after this set.
-  peer.receiver.Responses().ClearIfExpected(id, [&] {
-    {
-      std::lock_guard lock(peer.responseLock);
-      peer.storedResponse = std::move(message);
-      peer.storedResponseId = id;
-    }
-    peer.event.Set();
-  });
-  return 1;
-}
-
-int CNetConnection::DeliverMessage(const uint8_t* buffer, size_t length, NetPeer& /*peer*/) {
-  CodecParams codec = GetCodecParams();
-  std::unique_ptr<NetMessageInfo> info;
-  NetMessagePtr message;
-  int decoded = DecodeNetMessage(buffer, length, info, message, codec.key.data(), codec.keyBits,
-                                 codec.cipherFlags, codec.compressionFlags, maxChunk_);
-  if (!decoded) return 0;
-  PostToOwner(std::move(info), std::move(message));
-  return 1;
-}
-
-int CNetConnection::OnSocketClose() {
-  if (!broken_) PostEvent(NET_EVENT_CLOSED);
-  return 1;
-}
-
-int CNetConnection::OnSocketError() {
-  if (!broken_) PostEvent(NET_EVENT_ERROR);
-  return 1;
-}
-
-void CNetConnection::PostEvent(int32_t code) {
-  if (!ownerWnd_ && !ownerThread_) return;
-  auto info = std::make_unique<NetMessageInfo>();
-  info->socket = static_cast<uint32_t>(socket_.load());
-  info->connectionId = connectionId_.load();
-  NetMessagePtr message(new NetMessage);
-  message->header.code = code;
-  PostToOwner(std::move(info), std::move(message));
-}
-
-namespace {
-
-NetMessagePtr CopyMessage(const NetMessage& source) {
-  NetMessagePtr copy(new NetMessage);
-  CopyNetMessage(copy.get(), &source);
-  return copy;
-}
-
-}  // namespace
-
-void CNetConnection::PostToOwner(std::unique_ptr<NetMessageInfo> info, NetMessagePtr message) {
-  // Records whose post fails are freed here by their unique_ptrs.
-  if (ownerWnd_ && ownerThread_) {
-    // Each receiver frees what it receives, so each gets its own copy.
-    auto infoCopy = std::make_unique<NetMessageInfo>(*info);
-    NetMessagePtr messageCopy = CopyMessage(*message);
-    plat::PostThreadMessageWithRecords(ownerThread_, UM_NET_EVENT, infoCopy, messageCopy);
-  }
-  if (ownerWnd_)
-    plat::PostMessageWithRecords(ownerWnd_, UM_NET_EVENT, info, message);
-  else if (ownerThread_)
-    plat::PostThreadMessageWithRecords(ownerThread_, UM_NET_EVENT, info, message);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/Bytes.h"
 #include "platform/base/Random.h"
 #include "platform/fs/Paths.h"
 
@@ -32,24 +33,12 @@ void CopyStringBounded(char* dest, const char* src, int max) {
 }
 
 std::string SplitPath(std::string_view path, int parts) {
-  std::string_view drive;
-  if (path.size() >= 2 && path[1] == ':') {
-    drive = path.substr(0, 2);
-    path.remove_prefix(2);
-  }
-  size_t slash = path.find_last_of("\\/");
-  size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
-  std::string_view folder = path.substr(0, nameAt);
-  std::string_view file = path.substr(nameAt);
-  size_t dot = file.rfind('.');
-  std::string_view name = dot == std::string_view::npos ? file : file.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
-
+  plat::PathParts pieces = plat::SplitPathParts(path);
   std::string out;
-  if (parts & SPLIT_DRIVE) out += drive;
-  if (parts & SPLIT_FOLDER) out += folder;
-  if (parts & SPLIT_NAME) out += name;
-  if (parts & SPLIT_EXTENSION) out += extension;
+  if (parts & SPLIT_DRIVE) out += pieces.drive;
+  if (parts & SPLIT_FOLDER) out += pieces.folder;
+  if (parts & SPLIT_NAME) out += pieces.title;
+  if (parts & SPLIT_EXTENSION) out += pieces.extension;
   return out;
 }
 
@@ -68,12 +57,7 @@ int GetExeDir(std::string& out) {
 }
 
 void BytesToHex(const void* bytes, int count, std::string& text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  for (int i = 0; i < count; ++i) {
-    text += kDigits[p[i] >> 4];
-    text += kDigits[p[i] & 0xF];
-  }
+  if (count > 0) plat::AppendLowerHex(bytes, static_cast<size_t>(count), text);
 }
 
 int GetOsVersionFlags(uint32_t* flags) {
@@ -86,14 +70,5 @@ int GenerateRandomBytes(void* buffer, size_t n) {
 }
 
 int MakeRandomId(char* id) {
-  constexpr int kRandomBytes = 32;
-  constexpr size_t kIdLength = 30;
-  if (!id || *id) return 0;
-  uint8_t random[kRandomBytes];
-  if (!GenerateRandomBytes(random, sizeof random)) return 0;
-  std::string hex;
-  BytesToHex(random, kRandomBytes, hex);
-  std::memcpy(id, hex.data(), kIdLength);
-  id[kIdLength] = '\0';
-  return 1;
+  return plat::MakeRandomId(id) ? 1 : 0;
 }

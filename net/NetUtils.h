@@ -25,7 +25,8 @@ inline constexpr int SPLIT_EXTENSION = 8;
 
 // Joins the chosen parts of a path: the drive ("C:"), the folder with its
 // trailing separator, the file name and the extension with its dot. Both '\'
-// and '/' separate folders. 3 gives the folder of a file, 12 its name.
+// and '/' separate folders; the '\' trail byte of a two-byte character does
+// not. 3 gives the folder of a file, 12 its name.
 std::string SplitPath(std::string_view path, int parts);
 
 // With wantFolder 0, true for an existing entry that is not a folder; with 1,

@@ -1,6 +1,9 @@
 #include "net/PacketReceiver.h"
 
+#include <span>
+
 #include "net/NetPacket.h"
+#include "platform/base/Bytes.h"
 
 int CPacketReceiver::ProcessFrames(const PacketContext& context, PacketDelivery& delivery) {
   return cutter_.CutFrames([&](const uint8_t* frame, int32_t length) {
@@ -11,12 +14,15 @@ int CPacketReceiver::ProcessFrames(const PacketContext& context, PacketDelivery&
 int CPacketReceiver::HandlePacket(const uint8_t* frame, int32_t length, const PacketContext& context,
                                   PacketDelivery& delivery) {
   if (!IsPacketLengthValid(length)) return 0;
+  plat::ByteReader reader(frame, static_cast<size_t>(length) + kPacketLengthWord);
+  reader.Skip(kPacketLengthWord);
   PacketView packet;
-  packet.header = GetPacketHeader(frame);
-  packet.record = frame + kPacketChunkLengthOffset;
-  packet.recordSize = static_cast<size_t>(length) + kPacketLengthWord - kPacketChunkLengthOffset;
+  ReadPacketHeader(reader, &packet.header);
+  std::span<const uint8_t> record = reader.View(reader.remaining());
+  packet.record = record.data();
+  packet.recordSize = record.size();
   const NetPacketHeader& header = packet.header;
-  if (header.messageId <= 0 || header.fragment <= 0) return 0;
+  if (!reader.ok() || header.messageId <= 0 || header.fragment <= 0) return 0;
 
   FragmentResult result;
   if (header.type == NETPACKET_MESSAGE) {

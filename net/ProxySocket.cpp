@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/KrxLog.h"
+#include "platform/msg/Deadline.h"
 
 namespace {
 
@@ -261,7 +262,10 @@ int CProxyConnectSocket::ConnectWithTimeout(const std::string& host, uint16_t po
   done_.Reset();
   Connect(host, port);
 
+  // One deadline for the whole handshake: a proxy that keeps a message
+  // coming (a byte at a time) must not hold the caller beyond it.
   uint32_t waitMs = timeoutSeconds > 0 ? static_cast<uint32_t>(timeoutSeconds) * 1000u : 0;
+  plat::Deadline deadline = plat::Deadline::After(waitMs);
   for (;;) {
     plat::MSG msg;
     while (plat::PeekMessage(&msg, plat::PM_REMOVE)) {
@@ -272,9 +276,9 @@ int CProxyConnectSocket::ConnectWithTimeout(const std::string& host, uint16_t po
       }
       plat::DispatchMessage(&msg);
     }
-    uint32_t woke = plat::MsgWaitForMultipleObjects({&done_}, waitMs);
+    uint32_t woke = plat::MsgWaitForMultipleObjects({&done_}, deadline.RemainingMs());
     if (woke == plat::WAIT_OBJECT_0) return 1;
-    if (woke == plat::WAIT_TIMEOUT) {
+    if (woke == plat::WAIT_TIMEOUT || deadline.Passed()) {
       Close();
       return 0;
     }

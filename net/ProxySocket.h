@@ -86,9 +86,9 @@ class CProxyConnectSocket : public CProxySocket {
   void OnProxyListenFinished(uint32_t, uint16_t) override {}
 
   // Connects through the proxy and waits up to `timeoutSeconds` for the
-  // handshake while dispatching the calling thread's messages (the wait
-  // starts again after each one). 1 when the handshake completed; 0 after a
-  // failure or the time-out. A null `user` means no credentials. A WM_QUIT
+  // handshake while dispatching the calling thread's messages (one deadline
+  // for the whole handshake, however many messages come meanwhile). 1 when
+  // the handshake completed; 0 after a failure or the time-out. A null `user` means no credentials. A WM_QUIT
   // met while waiting ends the call with 0 and is posted again, so the
   // caller's loop still ends. `reserved` is not used.
   int ConnectWithTimeout(const std::string& host, uint16_t port, int proxyType, const std::string& proxyHost,

@@ -3,6 +3,7 @@
 void CResponseReassembler::ExpectLocked(int32_t id) {
   expectedId_ = id;
   lastFragment_ = 0;
+  completedId_ = 0;
   buffer_.Resize(0);
 }
 
@@ -36,13 +37,15 @@ FragmentResult CResponseReassembler::TakeFragment(const PacketView& packet, cons
   if (!header.lastFragment) return FragmentResult::kTaken;
   // Swapped, not moved: both buffers keep their storage for the next message.
   completed.Swap(buffer_);
-  buffer_.Resize(0);
+  int32_t id = expectedId_;
+  ExpectLocked(0);
+  completedId_ = id;
   return FragmentResult::kCompleted;
 }
 
 bool CResponseReassembler::ClearIfExpected(int32_t id, const std::function<void()>& store) {
   std::lock_guard guard(lock_);
-  if (id == 0 || id != expectedId_) return false;
+  if (id == 0 || (id != expectedId_ && id != completedId_)) return false;
   store();
   ExpectLocked(0);
   return true;

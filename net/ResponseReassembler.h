@@ -23,11 +23,14 @@ class CResponseReassembler {
   // expected, or a newer id than expected, is a fault (a newer id also clears
   // the expectation); an older id is ignored (an abandoned request's late
   // answer), as is a repeated fragment; a gap clears the expectation and is a
-  // fault. On kCompleted `completed` holds the whole buffer; the expectation
-  // stays until ClearIfExpected.
+  // fault. On kCompleted `completed` holds the whole buffer and the
+  // expectation has ended, whether or not the buffer decodes: a later
+  // fragment of that response continues nothing and is a fault, so no
+  // response can be made of late fragments alone.
   FragmentResult TakeFragment(const PacketView& packet, const PacketContext& context, CByteStream& completed);
 
-  // While `id` is still the expected response: runs `store` and clears the
+  // While `id` is still the expected response, or the one that has just
+  // completed and no newer request has replaced: runs `store` and clears the
   // expectation, under the lock, and returns true. A response that a newer
   // request has replaced meanwhile is left alone: false. `store` may take the
   // lock of the stored response; no one may hold that lock while calling in
@@ -40,5 +43,8 @@ class CResponseReassembler {
   mutable std::mutex lock_;
   int32_t expectedId_ = 0;
   int32_t lastFragment_ = 0;
+  // The response that completed last, until it is stored or a newer
+  // expectation replaces it.
+  int32_t completedId_ = 0;
   CByteStream buffer_;
 };

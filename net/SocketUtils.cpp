@@ -6,7 +6,7 @@
 #include "platform/msg/Message.h"
 #include "platform/net/Socket.h"
 
-int ResolveAddress(const char* host, int port, sockaddr_in* address) {
+int ResolveAddress(const char* host, int port, plat::Ipv4Endpoint* address) {
   if ((host && strlen(host) > 127) || port < 0 || port > 0xFFFF ||
       !plat::ResolveIpv4(host, static_cast<uint16_t>(port), address)) {
     errno = EINVAL;

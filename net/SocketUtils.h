@@ -2,18 +2,18 @@
 // connected check, and the class of the hidden socket windows.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
+
+#include "platform/net/Socket.h"
 
 // The class name of the socket threads' hidden windows.
 inline constexpr const char kSocketWindowClass[] = "Krx Socket Window";
 
-// IPv4 address and port in network order. An empty host is the any address; a
-// dotted address is taken as it stands; otherwise the first address the name
-// resolves to. Host names of up to 127 characters. 0 (errno EINVAL) when the
-// name does not resolve.
-int ResolveAddress(const char* host, int port, sockaddr_in* address);
+// IPv4 address and port. An empty host is the any address; a dotted address
+// is taken as it stands; otherwise the first address the name resolves to.
+// Host names of up to 127 characters. 0 (errno EINVAL) when the name does not
+// resolve or the port is outside 0..65535.
+int ResolveAddress(const char* host, int port, plat::Ipv4Endpoint* address);
 
 // -1 for no socket (any negative descriptor; 0 is a valid descriptor here) or
 // a socket without a connected peer; otherwise the seconds since the

@@ -20,5 +20,5 @@ kvlm_add_library(net_core
     ${CMAKE_CURRENT_LIST_DIR}/MessageReassembler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResponseReassembler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PacketReceiver.cpp
-  LIBS plat_base plat_fs plat_msg ZLIB::ZLIB OpenSSL::Crypto)
+  LIBS plat_base plat_fs plat_log plat_msg ZLIB::ZLIB OpenSSL::Crypto)
 list(APPEND KVLM_PARTS net_core)

@@ -1,8 +1,8 @@
 // Turn timing, the table's time tests, the countdown and the start of a game.
 #include <vector>
 
-#include "net/NetUtils.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Random.h"
 #include "rules/GameTable.h"
 #include "rules/GameTableMath.h"
 
@@ -269,7 +269,7 @@ int32_t CGameTable::StartGame(int32_t* failChair, const GameStartParams& params)
   TurnToStartChair();
   SetGroups();
   NoteFirstGame();
-  if (gameId_[0] == '\0') MakeRandomId(gameId_);
+  if (gameId_[0] == '\0') plat::MakeRandomId(gameId_);
   return 1;
 }
 

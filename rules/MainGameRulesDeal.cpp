@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "net/KrxLog.h"
 #include "platform/fs/Paths.h"
+#include "platform/log/DailyLog.h"
 #include "platform/profile/Profile.h"
 #include "rules/MainGameRules.h"
 
@@ -145,7 +145,7 @@ void CMainGameRules::MarkFourJokers() {
 
 void CMainGameRules::SetGroupsAfterFanPai() {
   if (!tableInfo_) {
-    KrxLogPrintf("SetGroupsAfterFanPai Failed. TableInfo NULL!");
+    plat::DailyLogPrintf("SetGroupsAfterFanPai Failed. TableInfo NULL!");
     return;
   }
   GameStartInfo& header = tableInfo_->header;

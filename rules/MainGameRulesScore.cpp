@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "net/KrxLog.h"
+#include "platform/log/DailyLog.h"
 #include "rules/GameTableMath.h"
 #include "rules/MainGameRules.h"
 
@@ -114,7 +114,7 @@ int32_t CMainGameRules::ComputeScores(GameResultRecord* result, int32_t size, in
 
   const int32_t summed = std::clamp(chairCount_, 0, kMaxChairs);
   if (std::accumulate(changes, changes + summed, int64_t{0}) != 0) {
-    KrxLogPrintf("错误的记分错误，记分总和不为0!");
+    plat::DailyLogPrintf("错误的记分错误，记分总和不为0!");
     std::fill_n(changes, summed, 0);
   }
   return 1;

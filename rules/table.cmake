@@ -7,5 +7,5 @@ kvlm_add_library(rules_table
     ${CMAKE_CURRENT_LIST_DIR}/GameTableTiming.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameTableSettlement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameTableRecords.cpp
-  LIBS plat_base plat_text net_core)
+  LIBS plat_base plat_log plat_text)
 list(APPEND KVLM_PARTS rules_table)

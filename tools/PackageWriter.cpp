@@ -1,6 +1,7 @@
 #include "tools/PackageWriter.h"
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/PathPieces.h"
+#include "engine/core/kernel/WholeFiles.h"
 #include "engine/core/resources/PackageReader.h"
 #include "engine/core/resources/ResourceCategory.h"
 #include "platform/base/Bytes.h"

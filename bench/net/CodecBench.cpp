@@ -37,11 +37,11 @@ std::vector<uint8_t> Payload(size_t size) {
 // Decodes every delivered message, as the socket thread does.
 class DecodingDelivery : public PacketDelivery {
  public:
-  explicit DecodingDelivery(uint32_t cipherFlags) : cipherFlags_(cipherFlags) {}
+  explicit DecodingDelivery(uint32_t cipherFlags) : codec_(kKey, 128, cipherFlags, 0) {}
   int DeliverMessage(const uint8_t* buffer, size_t length) override {
     std::unique_ptr<NetMessageInfo> info;
     NetMessagePtr message;
-    int ok = DecodeNetMessage(buffer, length, info, message, kKey, 128, cipherFlags_, 0, 4000);
+    int ok = DecodeNetMessage(buffer, length, info, message, codec_, 4000);
     decoded += ok;
     return ok;
   }
@@ -49,7 +49,7 @@ class DecodingDelivery : public PacketDelivery {
   int64_t decoded = 0;
 
  private:
-  uint32_t cipherFlags_;
+  CodecParams codec_;
 };
 
 void BM_Codec(benchmark::State& state) {
@@ -68,8 +68,9 @@ void BM_Codec(benchmark::State& state) {
     receiver.Append(frame.GetData(), frame.GetSize());
     return receiver.ProcessFrames({}, delivery) == 1;
   };
+  const CodecParams codec(kKey, 128, cipherFlags, 0);
   for (auto _ : state) {
-    EncodeNetMessage(message, kKey, 128, cipherFlags, 0, 4000, records);
+    EncodeNetMessage(message, codec, 4000, records);
     writer.SendFragments(records.GetData(), records.GetSize(), writer.NextMessageId(), 0, true, sink);
   }
   if (delivery.decoded != static_cast<int64_t>(state.iterations())) state.SkipWithError("a message was lost");

@@ -2,10 +2,7 @@
 // with a bare TCP ping-pong that moves the same bytes: the request frame out,
 // the response frame back. Each reports its p50 and p99 in microseconds; the
 // program ends with the ratio of the two medians.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,7 +88,7 @@ void BM_RequestRoundTrip(benchmark::State& state) {
 
 bool ReadExactly(int sock, uint8_t* buf, size_t n) {
   for (size_t got = 0; got < n;) {
-    ssize_t r = recv(sock, buf + got, n - got, 0);
+    long r = peers::ReceiveBytes(sock, buf + got, n - got);
     if (r <= 0) return false;
     got += static_cast<size_t>(r);
   }
@@ -103,20 +100,20 @@ void BM_BareTcpPingPong(benchmark::State& state) {
   uint16_t port = 0;
   int listener = peers::ListenOnLoopback(1, &port);
   std::thread echo([&] {
-    int peer = accept(listener, nullptr, nullptr);
+    int peer = peers::AcceptConnection(listener);
     std::vector<uint8_t> in(out), reply(back, 0x33);
-    while (ReadExactly(peer, in.data(), in.size())) send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
-    close(peer);
+    while (ReadExactly(peer, in.data(), in.size())) peers::SendBytes(peer, reply.data(), reply.size());
+    peers::CloseSocket(peer);
   });
   int sock = peers::ConnectToLoopback(port);
   std::vector<uint8_t> ping(out, 0x44), pong(back);
   MeasureRoundTrips(state, 1, [&] {
-    return send(sock, ping.data(), ping.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ping.size()) &&
+    return peers::SendBytes(sock, ping.data(), ping.size()) == static_cast<long>(ping.size()) &&
            ReadExactly(sock, pong.data(), pong.size());
   });
-  close(sock);
+  peers::CloseSocket(sock);
   echo.join();
-  close(listener);
+  peers::CloseSocket(listener);
 }
 
 BENCHMARK(BM_RequestRoundTrip)->UseRealTime();

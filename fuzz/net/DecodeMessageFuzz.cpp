@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<NetMessageInfo> info;
   NetMessagePtr message;
-  if (DecodeNetMessage(data, size, info, message, kKey, 128, 0x100, 0, 4000)) {
+  if (DecodeNetMessage(data, size, info, message, CodecParams(kKey, 128, 0x100, 0), 4000)) {
     // The data block must be exactly as long as the record says.
     volatile uint8_t sum = 0;
     for (int32_t i = 0; i < message->length; ++i) sum = static_cast<uint8_t>(sum + message->data[i]);

@@ -26,7 +26,7 @@ class DecodingDelivery : public PacketDelivery {
   int32_t Decode(const uint8_t* buffer, size_t length) {
     std::unique_ptr<NetMessageInfo> info;
     NetMessagePtr message;
-    if (!DecodeNetMessage(buffer, length, info, message, kKey, 128, 0x100, 0, 4000)) return 0;
+    if (!DecodeNetMessage(buffer, length, info, message, CodecParams(kKey, 128, 0x100, 0), 4000)) return 0;
     return info->messageId;
   }
   CResponseReassembler& responses_;

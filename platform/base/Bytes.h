@@ -59,6 +59,17 @@ inline void PutBE16(void* base, size_t off, uint16_t v) {
   p[1] = static_cast<uint8_t>(v);
 }
 
+// Appends two lowercase hex digits per byte.
+inline void AppendLowerHex(const void* bytes, size_t count, std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  text.reserve(text.size() + 2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    text += kDigits[p[i] >> 4];
+    text += kDigits[p[i] & 0xF];
+  }
+}
+
 // A cursor over bytes it does not own.
 class ByteReader {
  public:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/Bytes.h"
 #include "platform/base/Clock.h"
 
 namespace plat {
@@ -20,6 +21,18 @@ bool GetRandomBytes(void* out, size_t size) {
     p += got;
     size -= static_cast<size_t>(got);
   }
+  return true;
+}
+
+bool MakeRandomId(char* id) {
+  constexpr size_t kRandomBytes = 32;
+  if (!id || *id) return false;
+  uint8_t random[kRandomBytes];
+  if (!GetRandomBytes(random, sizeof random)) return false;
+  std::string hex;
+  AppendLowerHex(random, sizeof random, hex);
+  std::memcpy(id, hex.data(), kRandomIdLength);
+  id[kRandomIdLength] = '\0';
   return true;
 }
 

@@ -134,6 +134,24 @@ std::string ToForwardSlashes(std::string_view path) {
   return out;
 }
 
+PathParts SplitPathParts(std::string_view path) {
+  PathParts parts;
+  if (path.size() >= 2 && path[1] == ':') {
+    parts.drive = path.substr(0, 2);
+    path.remove_prefix(2);
+  }
+  size_t nameAt = 0;
+  for (size_t i = 0; i < path.size(); i += GbkCharLength(path, i))
+    if (path[i] == '\\' || path[i] == '/') nameAt = i + 1;
+  parts.folder = path.substr(0, nameAt);
+  std::string_view file = path.substr(nameAt);
+  // A dot never trails a lead byte, so the last one is a character of its own.
+  size_t dot = file.rfind('.');
+  parts.title = dot == std::string_view::npos ? file : file.substr(0, dot);
+  if (dot != std::string_view::npos) parts.extension = file.substr(dot);
+  return parts;
+}
+
 std::string ToDiskPath(std::string_view path) {
   if (path.empty()) return {};
   std::string slashed = ToForwardSlashes(path);

@@ -22,6 +22,20 @@ void ResetProgramDirForTests();
 // GBK lead byte is part of a character and stays.
 std::string ToForwardSlashes(std::string_view path);
 
+// The pieces of a program path, as views into it: the drive ("C:", when the
+// path starts with a letter and a colon), the folder with its trailing
+// separator, the file title and the extension with its dot. Both '\' and '/'
+// separate folders; a '\' byte that trails a GBK lead byte is part of a
+// character and separates nothing. The extension starts at the last dot of
+// the file name; a name without a dot has none.
+struct PathParts {
+  std::string_view drive;
+  std::string_view folder;
+  std::string_view title;
+  std::string_view extension;
+};
+PathParts SplitPathParts(std::string_view path);
+
 // The on-disk path of a program path:
 // - separators become '/';
 // - a path that starts with GetProgramDir() keeps that prefix as it stands

@@ -14,6 +14,7 @@
 // that were never retrieved are discarded (see DiscardProc).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -99,9 +100,15 @@ HWND GetParent(HWND wnd);
 DWORD GetWindowThreadId(HWND wnd);
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// False when the window or the thread's queue does not exist (the parameters
-// then stay the caller's). A discard procedure frees what travels with the
-// message should it never be retrieved.
+// A thread's queue holds at most this many posted messages, as on Windows: a
+// post past it fails, so a thread that is busy for a while cannot be made to
+// grow without bound by another that keeps posting. PostQuitMessage always
+// gets through.
+inline constexpr size_t kMaxPostedMessages = 10000;
+
+// False when the window or the thread's queue does not exist, or the queue
+// is full (the parameters then stay the caller's). A discard procedure frees
+// what travels with the message should it never be retrieved.
 bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, DiscardProc discard = nullptr);
 bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam, DiscardProc discard = nullptr);
 void PostQuitMessage(int exitCode);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,6 +34,14 @@ void CloseSocket(int sock) {
 
 namespace {
 
+sockaddr_in ToSockaddr(const Ipv4Endpoint& e) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(e.port);
+  a.sin_addr.s_addr = htonl(e.address);
+  return a;
+}
+
 int PendingError(int sock) {
   int err = 0;
   socklen_t len = sizeof err;
@@ -47,12 +56,14 @@ void SetNoDelay(int sock) {
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-int StartConnect(int sock, const sockaddr_in& address) {
+int StartConnect(int sock, const Ipv4Endpoint& to) {
+  sockaddr_in address = ToSockaddr(to);
   if (connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
   return errno == EINPROGRESS || errno == EAGAIN ? EWOULDBLOCK : errno;
 }
 
-int ConnectWithin(int sock, const sockaddr_in& address, uint32_t timeoutMs) {
+int ConnectWithin(int sock, const Ipv4Endpoint& to, uint32_t timeoutMs) {
+  sockaddr_in address = ToSockaddr(to);
   if (connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   Deadline deadline = Deadline::After(timeoutMs);
@@ -86,21 +97,20 @@ long ReceiveSome(int sock, void* data, size_t size, int* error) {
   return -1;
 }
 
-bool ResolveIpv4(const char* host, uint16_t port, sockaddr_in* out) {
-  *out = sockaddr_in{};
-  out->sin_family = AF_INET;
-  out->sin_port = htons(port);
-  if (!host || !*host) {
-    out->sin_addr.s_addr = htonl(INADDR_ANY);
+bool ResolveIpv4(const char* host, uint16_t port, Ipv4Endpoint* out) {
+  *out = Ipv4Endpoint{kIpv4Any, port};
+  if (!host || !*host) return true;
+  in_addr dotted{};
+  if (inet_pton(AF_INET, host, &dotted) == 1) {
+    out->address = ntohl(dotted.s_addr);
     return true;
   }
-  if (inet_pton(AF_INET, host, &out->sin_addr) == 1) return true;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
-  out->sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  out->address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
   freeaddrinfo(found);
   return true;
 }
@@ -117,12 +127,11 @@ int AcceptFrom(int sock, int* error) {
   return peer;
 }
 
-bool PeerName(int sock, uint32_t* address, uint16_t* port) {
+bool PeerName(int sock, Ipv4Endpoint* peer) {
   sockaddr_in a{};
   socklen_t len = sizeof a;
   if (getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return false;
-  *address = ntohl(a.sin_addr.s_addr);
-  *port = ntohs(a.sin_port);
+  *peer = Ipv4Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
   return true;
 }
 

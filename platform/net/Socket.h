@@ -6,12 +6,20 @@
 // error of FD_CLOSE. Errors are errno values.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
 
 namespace plat {
+
+// An IPv4 address and port, both in host order (127.0.0.1 is 0x7F000001).
+struct Ipv4Endpoint {
+  uint32_t address = 0;  // 0 is the any address
+  uint16_t port = 0;
+  bool operator==(const Ipv4Endpoint&) const = default;
+};
+
+inline constexpr uint32_t kIpv4Any = 0;
+inline constexpr uint32_t kIpv4Loopback = 0x7F000001;
 
 // A non-blocking, close-on-exec TCP socket, or -1 (errno set).
 int CreateTcpSocket();
@@ -26,13 +34,13 @@ void SetNoDelay(int sock);
 
 // Starts a connect without waiting: 0 when connected at once, EWOULDBLOCK
 // while it is under way, else the error.
-int StartConnect(int sock, const sockaddr_in& address);
+int StartConnect(int sock, const Ipv4Endpoint& to);
 
 // Starts a connect and waits up to `timeoutMs` on the program clock for it to
 // complete. 0 once the socket is connected (writable and SO_ERROR 0), else
 // the error: ETIMEDOUT when the time ran out, ECONNREFUSED and the like when
 // the attempt failed.
-int ConnectWithin(int sock, const sockaddr_in& address, uint32_t timeoutMs);
+int ConnectWithin(int sock, const Ipv4Endpoint& to, uint32_t timeoutMs);
 
 // One send of up to `size` bytes. The byte count, or -1 with *error set
 // (EWOULDBLOCK when the socket buffer is full).
@@ -42,17 +50,17 @@ long SendSome(int sock, const void* data, size_t size, int* error);
 long ReceiveSome(int sock, void* data, size_t size, int* error);
 
 // The IPv4 address of `host` (dotted, or the first address the name resolves
-// to) with `port`, both in network order in `out`. An empty or null host is
-// the any address. False when the name does not resolve.
-bool ResolveIpv4(const char* host, uint16_t port, sockaddr_in* out);
+// to) with `port`. An empty or null host is the any address. False when the
+// name does not resolve.
+bool ResolveIpv4(const char* host, uint16_t port, Ipv4Endpoint* out);
 
 // Listens with the given backlog: 0 or the error.
 int ListenOn(int sock, int backlog);
 // The next connection as a non-blocking socket, or -1 with *error set
 // (EWOULDBLOCK when none waits). FD_ACCEPT comes again after each call.
 int AcceptFrom(int sock, int* error);
-// The connected peer's IPv4 address and port, both in host order.
-bool PeerName(int sock, uint32_t* address, uint16_t* port);
+// The connected peer's IPv4 address and port.
+bool PeerName(int sock, Ipv4Endpoint* peer);
 
 // Whether the socket has a connected peer.
 bool IsStreamConnected(int sock);

@@ -71,6 +71,7 @@ IniDocument::Parsed IniDocument::ParseLine(std::string_view line) {
   if (eq == std::string_view::npos) return p;
   p.kind = Kind::Key;
   p.name = TrimBlanks(line.substr(begin, eq - begin));
+  p.equals = eq;
   p.valueStart = SkipBlanks(line, eq + 1);
   p.value = TrimBlanks(line.substr(p.valueStart));
   return p;
@@ -128,7 +129,8 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     } else if (p.kind == Kind::Key && inSection) {
       if (GbkEqualNoCase(p.name, key)) {
         std::string& text = lines_[i].text;
-        text.resize(p.valueStart);
+        bool ownBlanks = !value.empty() && IsBlank(value.front());
+        text.resize(ownBlanks ? p.equals + 1 : p.valueStart);
         text += value;
         return;
       }

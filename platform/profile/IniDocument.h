@@ -30,8 +30,10 @@ class IniDocument {
   std::vector<std::string> KeyNames(std::string_view section) const;
 
   // Sets the first `key` of `section`, keeping what its line has before the
-  // value; else adds "key=value" after the section's last key; else adds the
-  // section at the end of the file.
+  // value (a value that starts with blanks brings its own instead of the
+  // line's blanks after '=', so writing it again changes nothing); else adds
+  // "key=value" after the section's last key; else adds the section at the
+  // end of the file.
   void Set(std::string_view section, std::string_view key, std::string_view value);
   // Remove every line of the key, or every section of the name with all its
   // lines; false when there was nothing to remove.
@@ -50,7 +52,8 @@ class IniDocument {
     Kind kind = Kind::Other;
     std::string_view name;
     std::string_view value;  // trimmed, quotes not yet removed
-    size_t valueStart = 0;   // offset in the line where the value part begins (after '=')
+    size_t equals = 0;       // offset of the '=' in the line
+    size_t valueStart = 0;   // offset in the line where the value part begins (after '=' and blanks)
   };
   static Parsed ParseLine(std::string_view line);
   // Calls f(index, parsed) for each key line of the sections named `section`;

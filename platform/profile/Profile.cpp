@@ -97,9 +97,19 @@ bool StartsLikeOtherLine(std::string_view key) {
   return !name.empty() && (name.front() == '[' || name.front() == ';');
 }
 
+// A name whose last byte is a lead byte with nothing to trail it: written
+// before the section's closing ']', the two would read as one character and
+// the section could never be found again.
+bool EndsInLoneLeadByte(std::string_view name) {
+  size_t last = 0;
+  for (size_t i = 0; i < name.size(); i += GbkCharLength(name, i)) last = i;
+  return !name.empty() && last == name.size() - 1 && IsGbkLeadByte(static_cast<uint8_t>(name.back()));
+}
+
 bool FitsInFile(const char* section, const char* key, const char* value) {
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
-  if (FindGbkChar(section, ']') != std::string_view::npos) return false;
+  if (FindGbkChar(section, ']') != std::string_view::npos || EndsInLoneLeadByte(TrimBlanks(section)))
+    return false;
   return !key || (FindGbkChar(key, '=') == std::string_view::npos && !StartsLikeOtherLine(key));
 }
 

@@ -59,7 +59,9 @@ TEST(AdapterAddressesTest, NoEthernetGivesZeroAndFailureGivesMinusOne) {
 
 TEST(AdapterAddressesTest, ClassifiesFromSysfs) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / ("netif-" + std::to_string(::getpid()));
+  std::string pattern = (fs::temp_directory_path() / "kvlm-netif-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  fs::path root = pattern;
   auto make = [&](const std::string& name, const char* type, bool wireless) {
     fs::create_directories(root / name);
     if (type) std::ofstream(root / name / "type") << type << "\n";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ class RecordingDelivery : public PacketDelivery {
  private:
   int Record(char kind, const uint8_t* buffer, size_t length) {
     EXPECT_GE(length, kNetMessageInfoSize);
-    NetMessageInfo info = GetNetMessageInfo(buffer);
+    NetMessageInfo info;
+    plat::ByteReader reader(buffer, length);
+    EXPECT_TRUE(ReadNetMessageInfo(reader, &info));
     CByteStream joined;
     JoinMessageChunks(buffer + kNetMessageInfoSize, length - kNetMessageInfoSize, joined, 4000);
     std::string text = joined.GetSize()
@@ -114,7 +117,7 @@ struct Script {
   std::vector<Step> steps;
   std::vector<int> results;  // ProcessFrames per frame step
   std::vector<std::string> delivered;
-  int32_t expectedAfter = 0;
+  int32_t expectedAfter = 0;  // a completed response ends its expectation
 };
 
 TEST(FrameScripts, DeliverMessagesAndRaiseFaults) {
@@ -153,7 +156,7 @@ TEST(FrameScripts, DeliverMessagesAndRaiseFaults) {
        {Expect(5), Resp(4, 1, 1, "old"), Resp(5, 1, 1, "new")},
        {1, 1},
        {"R5:new"},
-       5},
+       0},
       {"a newer response is a fault and clears the expectation",
        {Expect(5), Resp(6, 1, 1, "x"), Resp(5, 1, 1, "y")},
        {0, 0},
@@ -163,18 +166,18 @@ TEST(FrameScripts, DeliverMessagesAndRaiseFaults) {
        {Expect(7), Resp(7, 1, 0, "ab"), Resp(7, 1, 0, "ab"), Resp(7, 2, 1, "cd")},
        {1, 1, 1},
        {"R7:abcd"},
-       7},
+       0},
       {"a gap in a response is a fault", {Expect(7), Resp(7, 2, 1, "cd")}, {0}, {}, 0},
       {"a stale fragment never reaches a newer expectation",
        {Expect(5), Resp(5, 1, 0, "old"), Expect(6), Resp(5, 2, 1, "late"), Resp(6, 1, 1, "mine")},
        {1, 1, 1},
        {"R6:mine"},
-       6},
+       0},
       {"messages and responses interleave",
        {Expect(9), Msg(3, 1, 0, "m1"), Resp(9, 1, 0, "r1"), Msg(3, 2, 1, "m2"), Resp(9, 2, 1, "r2")},
        {1, 1, 1, 1},
        {"M3:m1m2", "R9:r1r2"},
-       9},
+       0},
       {"bad CRC with the flag on",
        {Msg(1, 1, 1, "abc", Crc::kBad), Msg(2, 1, 1, "next")},
        {0, 1},
@@ -294,6 +297,58 @@ TEST(PacketReceiver, AMessagePastTheSizeLimitIsRefused) {
   EXPECT_EQ(receiver.Messages().GetMessageInProgress(), 0);
 }
 
+// Decodes every delivered response as the connection does (no cipher).
+class DecodingDelivery : public PacketDelivery {
+ public:
+  int DeliverMessage(const uint8_t*, size_t) override { return 0; }
+  int DeliverResponse(const uint8_t* buffer, size_t length) override {
+    std::unique_ptr<NetMessageInfo> info;
+    NetMessagePtr message;
+    if (!DecodeNetMessage(buffer, length, info, message, CodecParams(), 4000)) return 0;
+    codes.push_back(message->header.code);
+    return 1;
+  }
+  std::vector<int32_t> codes;
+};
+
+// A response that completed, or failed to decode, ends its expectation: a
+// later fragment of the same id starts nothing, even one the peer shaped so
+// that its chunk bytes would read as a whole message.
+TEST(ResponseReassembler, AFinishedResponseAcceptsNoLaterFragment) {
+  std::vector<uint8_t> data = {1, 2, 3};
+  CByteStream records;
+  ASSERT_EQ(EncodeNetMessage(MessageOver(666, data), CodecParams(), 4000, records), 1);
+  // Fragment 2's record [u32 n][chunk] would head the buffer: its word and the
+  // first 20 chunk bytes stand where the message info is read, the records of
+  // a forged message follow.
+  std::string forged(20, 'i');
+  forged.append(reinterpret_cast<const char*>(records.GetData()), records.GetSize());
+  struct Case {
+    const char* name;
+    std::string first;  // fragment 1, the last fragment of its response
+  };
+  std::string good(reinterpret_cast<const char*>(records.GetData()), records.GetSize());
+  const Case cases[] = {{"after a fragment that does not decode", "junk"},
+                        {"after a response that decoded", good}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPacketReceiver receiver;
+    DecodingDelivery delivery;
+    receiver.Responses().ExpectResponse(7);
+    auto first = MakeFrame({NETPACKET_RESPONSE, 7, 1, 1, c.first});
+    receiver.Append(first.data(), first.size());
+    EXPECT_EQ(receiver.ProcessFrames({}, delivery), 1);
+    size_t decoded = delivery.codes.size();
+    int32_t id = -1, last = -1;
+    receiver.Responses().GetExpectedResponse(&id, &last);
+    EXPECT_EQ(id, 0) << "the response ended its expectation";
+    auto second = MakeFrame({NETPACKET_RESPONSE, 7, 2, 1, forged});
+    receiver.Append(second.data(), second.size());
+    EXPECT_EQ(receiver.ProcessFrames({}, delivery), 0) << "a fragment that continues nothing is a fault";
+    EXPECT_EQ(delivery.codes.size(), decoded) << "no response made of fragment 2 alone";
+  }
+}
+
 TEST(ResponseReassembler, ADeliveryStoresOnlyWhileItsIdIsStillExpected) {
   CResponseReassembler responses;
   responses.ExpectResponse(5);
@@ -352,7 +407,8 @@ TEST(FrameWriter, BuildsTheKnownFrameOfAChunk) {
 TEST(FrameWriter, TheFirstRequestGoesOutAsTheKnownFrame) {
   std::vector<uint8_t> none;
   CByteStream records;
-  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, none), kTestKey, 128, 0x100, 0, 4000, records), 1);
+  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, none), CodecParams(kTestKey, 128, 0x100, 0), 4000, records),
+            1);
   CFrameWriter writer;
   SentFrames sent;
   int32_t id = writer.NextMessageId();
@@ -401,7 +457,8 @@ TEST(FrameWriter, NumbersMessagesFragmentsAndPackets) {
   const Expected expected[] = {{1, 1, 1, 1}, {2, 2, 1, 0}, {3, 2, 2, 0}, {4, 2, 3, 1}};
   for (size_t i = 0; i < 4; ++i) {
     const auto& frame = sent.frames[i];
-    NetPacketHeader header = GetPacketHeader(frame.data());
+    NetPacketHeader header;
+    ASSERT_TRUE(GetPacketHeader(frame.data(), frame.size(), &header)) << i;
     EXPECT_EQ(header.sequence, expected[i].sequence) << i;
     EXPECT_EQ(header.messageId, expected[i].messageId) << i;
     EXPECT_EQ(header.fragment, expected[i].fragment) << i;
@@ -427,7 +484,9 @@ TEST(FrameWriter, StopsAtAFailedSendOrABrokenRecord) {
   SentFrames two;
   EXPECT_EQ(writer.SendFragments(trailing.data(), trailing.size(), 4, 0, false, two.Sink()), 1);
   ASSERT_EQ(two.frames.size(), 1u);
-  EXPECT_EQ(GetPacketHeader(two.frames[0].data()).lastFragment, 1);
+  NetPacketHeader last;
+  ASSERT_TRUE(GetPacketHeader(two.frames[0].data(), two.frames[0].size(), &last));
+  EXPECT_EQ(last.lastFragment, 1);
 
   SentFrames none;
   uint8_t tiny[4] = {1, 0, 0, 0};
@@ -442,14 +501,15 @@ TEST(FrameWriter, MessagesCrossTheFramesWhole) {
   for (size_t size : {0, 4001, 100000}) {
     auto data = SampleData(size, 3);
     CByteStream records;
-    ASSERT_EQ(EncodeNetMessage(MessageOver(42, data), kTestKey, 128, 0x100, 0x400, 4000, records), 1);
+    ASSERT_EQ(
+        EncodeNetMessage(MessageOver(42, data), CodecParams(kTestKey, 128, 0x100, 0x400), 4000, records), 1);
     CFrameWriter writer;
     CPacketReceiver receiver;
     struct Decoding : PacketDelivery {
       NetMessagePtr message;
       int DeliverMessage(const uint8_t* buffer, size_t length) override {
         std::unique_ptr<NetMessageInfo> info;
-        return DecodeNetMessage(buffer, length, info, message, kTestKey, 128, 0x100, 0, 4000);
+        return DecodeNetMessage(buffer, length, info, message, CodecParams(kTestKey, 128, 0x100, 0), 4000);
       }
       int DeliverResponse(const uint8_t*, size_t) override { return 0; }
     } decoding;

@@ -118,7 +118,8 @@ TEST(MessageCodec, FollowsTheLengthExampleOfARequest) {
 
   std::vector<uint8_t> data(10, 0x5A);
   CByteStream records;
-  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, data), kTestKey, 128, CODEC_CIPHER_AES, 0, 4000, records),
+  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, data), CodecParams(kTestKey, 128, CODEC_CIPHER_AES, 0), 4000,
+                             records),
             1);
   EXPECT_EQ(records.GetSize(), 88u);
   EXPECT_EQ(plat::GetU32(records.GetData(), 0), 84u);
@@ -139,7 +140,8 @@ TEST(MessageCodec, EncodesASmallRequestToTheKnownBytes) {
   // GR_CHECK_VERSION with no data, AES on with the test key, no compression.
   std::vector<uint8_t> none;
   CByteStream records;
-  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, none), kTestKey, 128, CODEC_CIPHER_AES, 0, 4000, records),
+  ASSERT_EQ(EncodeNetMessage(MessageOver(201001, none), CodecParams(kTestKey, 128, CODEC_CIPHER_AES, 0), 4000,
+                             records),
             1);
   EXPECT_EQ(ToHex(records),
             "54000000"  // record length 84
@@ -152,7 +154,7 @@ TEST(MessageCodec, EncodesASmallRequestToTheKnownBytes) {
 TEST(MessageCodec, EncodesStagesSwitchedOffAsPlainWrappers) {
   std::vector<uint8_t> data = {0xAB, 0xCD};
   CByteStream records;
-  ASSERT_EQ(EncodeNetMessage(MessageOver(7, data), nullptr, 0, 0, 0, 4000, records), 1);
+  ASSERT_EQ(EncodeNetMessage(MessageOver(7, data), CodecParams(nullptr, 0, 0, 0), 4000, records), 1);
   EXPECT_EQ(ToHex(records),
             "46000000"  // record length 70
             "00000000320000000000000000000000"
@@ -175,7 +177,8 @@ TEST_P(CodecRoundTrip, MessagesComeBackWhole) {
     NetMessage message = MessageOver(-12345, data);
     message.header.reserved[2] = 0x11223344;
     CByteStream records;
-    ASSERT_EQ(EncodeNetMessage(message, kTestKey, 128, p.senderCipher, p.senderCompression, 4000, records),
+    ASSERT_EQ(EncodeNetMessage(message, CodecParams(kTestKey, 128, p.senderCipher, p.senderCompression), 4000,
+                               records),
               1);
 
     CByteStream buffer;
@@ -188,8 +191,8 @@ TEST_P(CodecRoundTrip, MessagesComeBackWhole) {
 
     std::unique_ptr<NetMessageInfo> outInfo;
     NetMessagePtr out;
-    ASSERT_EQ(DecodeNetMessage(buffer.GetData(), buffer.GetSize(), outInfo, out, kTestKey, 128,
-                               CODEC_CIPHER_AES, p.receiverCompression, 4000),
+    ASSERT_EQ(DecodeNetMessage(buffer.GetData(), buffer.GetSize(), outInfo, out,
+                               CodecParams(kTestKey, 128, CODEC_CIPHER_AES, p.receiverCompression), 4000),
               1)
         << size;
     EXPECT_EQ(outInfo->messageId, 9);
@@ -218,11 +221,14 @@ INSTANTIATE_TEST_SUITE_P(Stages, CodecRoundTrip,
 TEST(MessageCodec, AesWithoutAUsableKeyEncodesNothing) {
   std::vector<uint8_t> data(5, 1);
   CByteStream records;
-  EXPECT_EQ(EncodeNetMessage(MessageOver(1, data), nullptr, 0, CODEC_CIPHER_AES, 0, 4000, records), 0);
-  EXPECT_EQ(EncodeNetMessage(MessageOver(1, data), kTestKey, 100, CODEC_CIPHER_AES, 0, 4000, records), 0);
+  EXPECT_EQ(
+      EncodeNetMessage(MessageOver(1, data), CodecParams(nullptr, 0, CODEC_CIPHER_AES, 0), 4000, records), 0);
+  EXPECT_EQ(
+      EncodeNetMessage(MessageOver(1, data), CodecParams(kTestKey, 100, CODEC_CIPHER_AES, 0), 4000, records),
+      0);
   NetMessage broken = MessageOver(1, data);
   broken.length = -1;
-  EXPECT_EQ(EncodeNetMessage(broken, nullptr, 0, 0, 0, 4000, records), 0);
+  EXPECT_EQ(EncodeNetMessage(broken, CodecParams(nullptr, 0, 0, 0), 4000, records), 0);
 }
 
 TEST(MessageCodec, CompressionOfEmptyInputGoesOutUncompressed) {
@@ -466,7 +472,8 @@ TEST(DecodeNetMessage, RefusesTruncatedOrOverlongMessages) {
     CByteStream buffer = encodeRaw(c.plain);
     std::unique_ptr<NetMessageInfo> info;
     NetMessagePtr message;
-    EXPECT_EQ(DecodeNetMessage(buffer.GetData(), buffer.GetSize(), info, message, nullptr, 0, 0, 0, 4000),
+    EXPECT_EQ(DecodeNetMessage(buffer.GetData(), buffer.GetSize(), info, message,
+                               CodecParams(nullptr, 0, 0, 0), 4000),
               c.expected)
         << c.what;
     EXPECT_EQ(info != nullptr, c.expected == 1) << c.what;
@@ -475,7 +482,7 @@ TEST(DecodeNetMessage, RefusesTruncatedOrOverlongMessages) {
   std::unique_ptr<NetMessageInfo> info;
   NetMessagePtr message;
   uint8_t small[10] = {};
-  EXPECT_EQ(DecodeNetMessage(small, sizeof small, info, message, nullptr, 0, 0, 0, 4000), 0);
+  EXPECT_EQ(DecodeNetMessage(small, sizeof small, info, message, CodecParams(nullptr, 0, 0, 0), 4000), 0);
 }
 
 TEST(NetMessage, CopyGivesTheDestinationItsOwnData) {

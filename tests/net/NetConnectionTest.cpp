@@ -1,20 +1,22 @@
 // The connection against the fake game server over loopback.
 #include "net/NetConnection.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <thread>
 
 #include "net/CipherStage.h"
 #include "net/CompressStage.h"
+#include "net/KrxLog.h"
 #include "platform/base/Bytes.h"
+#include "platform/fs/Paths.h"
 #include "platform/msg/PostedRecords.h"
 #include "tests/peers/FakeGameServer.h"
 #include "tests/peers/Loopback.h"
@@ -107,6 +109,44 @@ class Connection : public ::testing::Test {
   FakeGameServer server_{kKey};
   CNetConnection connection_{kKey.data(), 128, CODEC_CIPHER_AES, 0, 1, 4000};
 };
+
+// The program folder is a private temporary folder while it lives, so that
+// the daily log can be read back.
+class TempLogHome {
+ public:
+  TempLogHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-connlog-XXXXXX").string();
+    if (mkdtemp(pattern.data())) home_ = pattern + "/";
+    setenv("KVLM_HOME", home_.c_str(), 1);
+    plat::ResetProgramDirForTests();
+    KrxLogTerm();
+  }
+  ~TempLogHome() {
+    KrxLogTerm();
+    unsetenv("KVLM_HOME");
+    plat::ResetProgramDirForTests();
+    if (!home_.empty()) std::filesystem::remove_all(home_);
+  }
+  bool Valid() const { return !home_.empty(); }
+  // Every log file of the folder, joined.
+  std::string Log() const {
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return log;
+  }
+
+ private:
+  std::string home_;
+};
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 TEST_F(Connection, SendsTheGreetingBeforeAnyFrame) {
   ASSERT_TRUE(Open());
@@ -555,6 +595,26 @@ TEST_F(Connection, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
     connection_.Close();
     if (!windowGone) plat::DestroyWindow(wnd);
   }
+}
+
+// A server that floods notifications while the owner thread takes none
+// cannot grow the client without bound: the owner's queue fills to its limit,
+// the records of every later notification are freed at once, and the
+// connection says so once in its log.
+TEST_F(Connection, AFloodAgainstABusyOwnerStaysWithinTheQueueLimit) {
+  TempLogHome home;
+  ASSERT_TRUE(home.Valid());
+  ASSERT_TRUE(Open());
+  constexpr size_t kFlood = plat::kMaxPostedMessages + 5000;
+  for (size_t i = 0; i < kFlood; ++i) server_.PushNotification(340000, {1, 2, 3});
+  // This thread owns the connection and takes no message while its request
+  // waits; the reply comes after every notification.
+  Outcome out = Request(peers::kCheckVersionRequest, 60000);
+  ASSERT_EQ(out.result, 1);
+  size_t events = 0;
+  while (NextEvent(0)) ++events;
+  EXPECT_EQ(events, plat::kMaxPostedMessages);
+  EXPECT_EQ(Occurrences(home.Log(), "queue is full"), 1u) << home.Log().substr(0, 2000);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,13 +45,17 @@ TEST(NetUtils, SplitPathJoinsTheChosenParts) {
       {"noext", 12, "noext"},
       {"dir.d/noext", 8, ""},
       {"", 15, ""},
+      // 9C 5C is one two-byte character whose trail byte is '\\'.
+      {"dir\\\x9C\x5C.txt", 12, "\x9C\x5C.txt"},
+      {"dir\\\x9C\x5C.txt", 2, "dir\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitPath(c.path, c.parts), c.expected) << c.path << " " << c.parts;
 }
 
 TEST(NetUtils, PathExistsTellsFilesFromFolders) {
-  auto folder = std::filesystem::temp_directory_path() / "kvlm-pathexists";
-  std::filesystem::create_directories(folder);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-pathexists-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  std::filesystem::path folder = pattern;
   std::ofstream(folder / "file.txt") << "x";
   struct Case {
     std::string path;

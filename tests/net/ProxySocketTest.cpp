@@ -392,6 +392,22 @@ TEST_F(ProxySocketTest, TimesOutWhenTheProxyStalls) {
   EXPECT_EQ(socket.GetSocketHandle(), CAsyncSocket::INVALID_SOCKET);
 }
 
+// A proxy that answers a byte at a time keeps messages coming, yet the time-out
+// is one deadline for the whole handshake, not a new second after each byte.
+TEST_F(ProxySocketTest, ASlowProxyFailsAtTheDeadline) {
+  std::string head = "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(1500, 'p') + "\r\n\r\n";
+  StartProxy({{0, true, Bytes(head), true}}, false);  // about 3 s of bytes, 2 ms apart
+  CProxyConnectSocket socket;
+  uint64_t start = plat::GetTickCount64();
+  EXPECT_EQ(
+      socket.ConnectWithTimeout("127.0.0.1", 80, PROXY_HTTP, "127.0.0.1", proxy_.Port(), nullptr, nullptr, 1),
+      0);
+  uint64_t waited = plat::GetTickCount64() - start;
+  EXPECT_GE(waited, 900u);
+  EXPECT_LT(waited, 2000u);
+  EXPECT_EQ(socket.GetSocketHandle(), CAsyncSocket::INVALID_SOCKET);
+}
+
 TEST_F(ProxySocketTest, QuitWhileWaitingEndsTheCallAndStaysQueued) {
   StartProxy({{3, false, {}}}, false);
   plat::PostQuitMessage(7);

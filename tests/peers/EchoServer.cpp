@@ -1,10 +1,6 @@
 #include "tests/peers/EchoServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "tests/peers/Loopback.h"
 
@@ -25,7 +21,7 @@ bool EchoServer::Start() {
 void EchoServer::Stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) ::close(listener_);
+  CloseSocket(listener_);
   listener_ = -1;
 }
 
@@ -33,16 +29,16 @@ void EchoServer::Run() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
-    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int client = AcceptConnection(listener_);
     if (client < 0) continue;
     uint8_t buf[4096];
     while (!stop_) {
       pollfd c{client, POLLIN, 0};
       if (::poll(&c, 1, 20) <= 0) continue;
-      ssize_t n = ::recv(client, buf, sizeof buf, 0);
-      if (n <= 0 || ::send(client, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+      long n = ReceiveBytes(client, buf, sizeof buf);
+      if (n <= 0 || SendBytes(client, buf, static_cast<size_t>(n)) != n) break;
     }
-    ::close(client);
+    CloseSocket(client);
   }
 }
 

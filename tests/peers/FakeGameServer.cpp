@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,24 +79,16 @@ bool FakeGameServer::CloseOnFault() const {
 }
 
 bool FakeGameServer::Start(uint16_t port, bool smallReceiveBuffer) {
-  listener_ = plat::CreateTcpSocket();
+  ListenOptions listen;
+  listen.backlog = 256;
+  listen.port = port;
+  listen.reuseAddress = true;
+  // Accepted sockets take the listener's buffer size.
+  if (smallReceiveBuffer || options_.smallReceiveBuffer) listen.receiveBuffer = 4096;
+  listener_ = ListenOnLoopback(listen, &port_);
   if (listener_ < 0) return false;
-  int one = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (smallReceiveBuffer || options_.smallReceiveBuffer) {
-    // Accepted sockets take the listener's buffer size.
-    int size = 4096;
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  }
-  sockaddr_in addr = LoopbackAddress(port);
-  socklen_t len = sizeof addr;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || plat::ListenOn(listener_, 256) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    plat::CloseSocket(listener_);
-    listener_ = -1;
-    return false;
-  }
-  port_ = ntohs(addr.sin_port);
+  // Every client is accepted in one pass of the loop, until none is waiting.
+  plat::SetNonBlocking(listener_);
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] { Loop(); });
   return true;
@@ -436,12 +427,11 @@ void FakeGameServer::DropLocked(uint64_t id, bool reset, const std::string& faul
   if (!fault.empty()) faults_.push_back(fault);
   const int fd = it->second->fd;
   if (reset) {
-    linger hard{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    CloseWithReset(fd);
   } else {
-    shutdown(fd, SHUT_WR);
+    ShutdownSending(fd);
+    plat::CloseSocket(fd);
   }
-  plat::CloseSocket(fd);
   open_.erase(it);
   if (host_) {
     host_->Disconnect(id, NowMs());

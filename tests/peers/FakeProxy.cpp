@@ -1,10 +1,6 @@
 #include "tests/peers/FakeProxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/peers/Loopback.h"
@@ -18,7 +14,7 @@ constexpr useconds_t kBytePauseUs = 2000;
 
 bool SendAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
-    ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+    long sent = SendBytes(fd, p, n);
     if (sent <= 0) return false;
     p += sent;
     n -= static_cast<size_t>(sent);
@@ -44,7 +40,7 @@ bool FakeProxy::Start(ProxyScript script) {
 void FakeProxy::Stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) ::close(listener_);
+  CloseSocket(listener_);
   listener_ = -1;
 }
 
@@ -57,16 +53,15 @@ void FakeProxy::Run() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, kPollMs) <= 0) continue;
-    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int client = AcceptConnection(listener_);
     if (client < 0) continue;
-    int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    SetNoDelay(client);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.clear();
     }
     Serve(client);
-    ::close(client);
+    CloseSocket(client);
     ++served_;
   }
 }
@@ -84,7 +79,7 @@ bool FakeProxy::ReadStep(int client, const ProxyStep& step, std::vector<uint8_t>
     pollfd p{client, POLLIN, 0};
     if (::poll(&p, 1, kPollMs) <= 0) continue;
     uint8_t byte;
-    if (::recv(client, &byte, 1, 0) != 1) return false;
+    if (ReceiveBytes(client, &byte, 1) != 1) return false;
     got.push_back(byte);
   }
   return true;
@@ -117,7 +112,7 @@ void FakeProxy::Serve(int client) {
     pollfd p{client, POLLIN, 0};
     if (::poll(&p, 1, kPollMs) <= 0) continue;
     uint8_t buf[256];
-    if (::recv(client, buf, sizeof buf, 0) <= 0) return;
+    if (ReceiveBytes(client, buf, sizeof buf) <= 0) return;
   }
 }
 
@@ -130,14 +125,14 @@ void FakeProxy::Relay(int client) {
     if (::poll(fds, 2, kPollMs) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+      long n = ReceiveBytes(fds[i].fd, buf, sizeof buf);
       if (n <= 0 || !SendAll(fds[1 - i].fd, buf, static_cast<size_t>(n))) {
-        ::close(upstream);
+        CloseSocket(upstream);
         return;
       }
     }
   }
-  ::close(upstream);
+  CloseSocket(upstream);
 }
 
 }  // namespace peers

@@ -113,7 +113,7 @@ class RawClient {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
     uint8_t buffer[65536];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    const long n = ReceiveBytes(fd_, buffer, sizeof buffer);
     if (n <= 0) {
       closed_ = n == 0 || errno != EAGAIN;
       return true;

@@ -1,8 +1,9 @@
 // Connects to a game server through the connection library, asks for its
 // version and prints the answer:
 //   net-probe --host H --port P --key HEX32 [--timeout SECONDS]
-// Prints "code=<c> major=<m> minor=<n>" and exits 0, or the failure and a
-// non-zero status when no valid reply came within the time-out.
+// Prints "code=<c> major=<m> minor=<n>" and exits 0, or what went wrong and a
+// non-zero status when no valid reply came: the connection's own events tell
+// a closed connection, a broken one and a refused frame from a silent server.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,38 @@
 #include "net/CipherStage.h"
 #include "net/NetConnection.h"
 #include "platform/base/Bytes.h"
+#include "platform/base/Clock.h"
+#include "platform/msg/PostedRecords.h"
 #include "tests/peers/FakeGameServer.h"
 
 namespace {
 
 constexpr int32_t kCheckVersion = 201001;
 const char kGreeting[] = "Hello! Game Channel.";
+
+// The first connection event waiting in this thread's queue: NET_EVENT_CLOSED,
+// NET_EVENT_ERROR, or 0 for none.
+int32_t FirstConnectionEvent() {
+  int32_t first = 0;
+  plat::MSG msg;
+  while (plat::PeekMessage(&msg, plat::PM_REMOVE)) {
+    if (msg.message != UM_NET_EVENT) continue;
+    auto info = plat::AdoptRecord<NetMessageInfo>(msg.wParam);
+    auto event = plat::AdoptRecord<NetMessage, NetMessageDeleter>(static_cast<uintptr_t>(msg.lParam));
+    int32_t code = event->header.code;
+    if (!first && (code == NET_EVENT_CLOSED || code == NET_EVENT_ERROR)) first = code;
+  }
+  return first;
+}
+
+// Why a request got no reply. An error event while the request still waited
+// for its time-out is a frame the connection refused; one that ended the
+// request early, or with the socket gone, is a broken connection.
+const char* Failure(int32_t event, bool endedEarly, bool connected, int timedOut) {
+  if (event == NET_EVENT_CLOSED) return "connection closed by the server";
+  if (event == NET_EVENT_ERROR) return endedEarly || !connected ? "connection broken" : "bad frame";
+  return timedOut ? "timed out" : "request failed";
+}
 
 }  // namespace
 
@@ -40,10 +67,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s --host H --port P --key HEX32 [--timeout SECONDS]\n", argv[0]);
     return 2;
   }
+  // This thread owns the connection, so its events come here.
+  plat::EnsureThreadQueue();
   CNetConnection connection(nullptr, 0, 0, 0, 1, 4000);
   connection.SetCodecParams(key.data(), 128, CODEC_CIPHER_AES, 0);
-  if (!connection.Connect(host.c_str(), port, timeout, nullptr, 0, HANDSHAKE_GREETING, kGreeting,
-                          sizeof kGreeting, 10000)) {
+  if (!connection.Connect(host.c_str(), port, timeout, nullptr, plat::GetCurrentThreadId(),
+                          HANDSHAKE_GREETING, kGreeting, sizeof kGreeting, 10000)) {
     std::printf("connect to %s:%d failed\n", host.c_str(), port);
     return 1;
   }
@@ -53,12 +82,16 @@ int main(int argc, char** argv) {
   request.header.code = kCheckVersion;
   NetMessage reply;
   int timedOut = 0;
-  int ok = connection.SendRequest(options, request, &reply, &timedOut, static_cast<uint32_t>(timeout) * 1000u,
-                                  0, 0, 1);
+  const uint32_t waitMs = static_cast<uint32_t>(timeout) * 1000u;
+  uint64_t start = plat::GetTickCount64();
+  int ok = connection.SendRequest(options, request, &reply, &timedOut, waitMs, 0, 0, 1);
+  uint64_t waited = plat::GetTickCount64() - start;
   NetMessagePtr held(ok ? new NetMessage(reply) : nullptr);
+  bool connected = connection.IsConnected() != 0;
   connection.Close();
   if (!ok) {
-    std::printf("no reply: %s\n", timedOut ? "timed out" : "request failed");
+    bool endedEarly = waited + 100 < waitMs;
+    std::printf("no reply: %s\n", Failure(FirstConnectionEvent(), endedEarly, connected, timedOut));
     return 1;
   }
   if (held->length < 8) {

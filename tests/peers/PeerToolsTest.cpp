@@ -80,6 +80,10 @@ TEST(PeerTools, ProbeReadsTheVersionFromTheStandaloneServer) {
        kKeyHex, "code=10 major=17 minor=2", 0},
       {"silent server", "reply 201001 10 never\n", kKeyHex, "no reply: timed out", 1},
       {"wrong key", "", "ffffffffffffffffffffffffffffffff", "no reply: timed out", 1},
+      {"refused frame", "reply 201001 10 badcrc\n", kKeyHex, "no reply: bad frame", 1},
+      {"unreadable stream", "reply 201001 10 garbage\n", kKeyHex, "no reply: connection broken", 1},
+      {"reset", "reply 201001 10 reset\n", kKeyHex, "no reply: connection broken", 1},
+      {"closed", "reply 201001 10 close\n", kKeyHex, "no reply: connection closed by the server", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

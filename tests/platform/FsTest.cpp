@@ -82,6 +82,33 @@ TEST(Paths, BackslashesBecomeSlashesButNotInsideACharacter) {
   EXPECT_EQ(ToForwardSlashes(std::string(kTrailBackslash) + "\\x"), std::string(kTrailBackslash) + "/x");
 }
 
+TEST(Paths, SplitsIntoDriveFolderTitleAndExtension) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string drive, folder, title, extension;
+  };
+  const Case cases[] = {
+      {"full Windows path", "C:\\Games\\Kvlm\\Game.exe", "C:", "\\Games\\Kvlm\\", "Game", ".exe"},
+      {"forward slashes, two dots", "/opt/kvlm/replay.v1.dived", "", "/opt/kvlm/", "replay.v1", ".dived"},
+      {"no folder, no dot", "noext", "", "", "noext", ""},
+      {"dot only in a folder", "dir.d/noext", "", "dir.d/", "noext", ""},
+      {"trailing separator", "a\\b\\", "", "a\\b\\", "", ""},
+      {"empty", "", "", "", "", ""},
+      // 9C 5C is one character whose trail byte is '\\': it separates nothing.
+      {"trail byte 5C in the name", "dir\\\x9C\x5C.txt", "", "dir\\", "\x9C\x5C", ".txt"},
+      {"trail byte 5C in a folder", "\xB1\x5C\\a.b", "", "\xB1\x5C\\", "a", ".b"},
+      {"trail byte 5C at the end", "x\\\xD5\x5C", "", "x\\", "\xD5\x5C", ""},
+  };
+  for (const Case& c : cases) {
+    PathParts parts = SplitPathParts(c.path);
+    EXPECT_EQ(parts.drive, c.drive) << c.name;
+    EXPECT_EQ(parts.folder, c.folder) << c.name;
+    EXPECT_EQ(parts.title, c.title) << c.name;
+    EXPECT_EQ(parts.extension, c.extension) << c.name;
+  }
+}
+
 class FsTest : public TempHome {};
 
 TEST_F(FsTest, ProgramFolderIsTheHomeVariableElseTheExecutablesFolder) {

@@ -1,10 +1,7 @@
 #include "platform/msg/Message.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -15,7 +12,6 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
-#include "platform/msg/CriticalSection.h"
 #include "platform/msg/Event.h"
 #include "platform/msg/PostedRecords.h"
 #include "tests/peers/Loopback.h"
@@ -176,6 +172,63 @@ TEST(PostedRecords, BelongToTheReceiverOnlyAfterASuccessfulPost) {
   t.join();
   EXPECT_EQ(received.load(), 1);
   EXPECT_EQ(freed.load(), 2);
+}
+
+// A thread that does not retrieve its messages cannot be made to hold more
+// than the queue limit: a post past it fails and its records stay with the
+// sender, who frees them; the quit message still gets through.
+TEST(MessageQueue, APostPastTheQueueLimitFailsAndLeavesItsRecordsWithTheSender) {
+  Event ready(true, false), release(true, false);
+  DWORD id = 0;
+  size_t retrieved = 0;
+  std::thread t([&] {
+    EnsureThreadQueue();
+    id = GetCurrentThreadId();
+    ready.Set();
+    WaitForSingleObject(release, INFINITE);
+    MSG msg;
+    while (GetMessage(&msg)) {
+      ++retrieved;
+      AdoptRecord<Destroyed>(msg.wParam);
+      AdoptRecord<Destroyed>(msg.lParam);
+    }
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+  std::atomic<int> freed{0};
+  size_t accepted = 0;
+  for (size_t i = 0; i < kMaxPostedMessages + 50; ++i) {
+    auto w = std::make_unique<Destroyed>(&freed);
+    auto l = std::make_unique<Destroyed>(&freed);
+    if (PostThreadMessageWithRecords(id, kAsk, w, l)) {
+      ++accepted;
+      continue;
+    }
+    EXPECT_TRUE(w && l) << "a refused post leaves its records with the sender";
+  }
+  EXPECT_EQ(accepted, kMaxPostedMessages);
+  EXPECT_EQ(freed.load(), 100) << "the refused posts' records are freed by their owner";
+  release.Set();
+  // Refused while the queue is full; the thread drains it meanwhile.
+  while (!PostThreadMessage(id, WM_QUIT, 0, 0) && HasThreadQueue(id)) std::this_thread::yield();
+  t.join();
+  EXPECT_EQ(retrieved, kMaxPostedMessages);
+  EXPECT_EQ(freed.load(), static_cast<int>(2 * (kMaxPostedMessages + 50)));
+}
+
+TEST(MessageQueue, PostQuitMessagePassesAFullQueue) {
+  EnsureThreadQueue();
+  MSG msg;
+  while (PeekMessage(&msg, PM_REMOVE)) {
+  }
+  size_t accepted = 0;
+  for (size_t i = 0; i < kMaxPostedMessages + 50; ++i)
+    accepted += PostThreadMessage(GetCurrentThreadId(), kAsk, 0, 0);
+  EXPECT_EQ(accepted, kMaxPostedMessages);
+  PostQuitMessage(3);
+  size_t taken = 0;
+  while (GetMessage(&msg)) ++taken;
+  EXPECT_EQ(taken, kMaxPostedMessages);
+  EXPECT_EQ(msg.wParam, 3u);
 }
 
 TEST(PostedRecords, AreFreedWhenTheReceivingThreadEndsWithoutRetrievingThem) {
@@ -371,15 +424,6 @@ TEST(Waits, MsgWaitReturnsForQueueInputAfterTheEvents) {
   EXPECT_FALSE(PeekMessage(&msg, PM_REMOVE));
 }
 
-TEST(CriticalSection, IsReentrantOnTheOwningThread) {
-  CriticalSection cs;
-  CriticalSectionLock outer(cs);
-  CriticalSectionLock inner(cs);
-  std::atomic<bool> took{true};
-  std::thread([&] { took = cs.try_lock(); }).join();
-  EXPECT_FALSE(took.load());
-}
-
 // A connected loopback TCP pair: the near end non-blocking, as a registered
 // socket must be.
 struct TcpPair {
@@ -389,8 +433,8 @@ struct TcpPair {
     uint16_t port = 0;
     int listener = peers::ListenOnLoopback(1, &port);
     near = peers::ConnectToLoopback(port);
-    far = accept(listener, nullptr, nullptr);
-    close(listener);
+    far = peers::AcceptConnection(listener);
+    peers::CloseSocket(listener);
     fcntl(near, F_SETFL, fcntl(near, F_GETFL) | O_NONBLOCK);
   }
   ~TcpPair() {
@@ -427,8 +471,8 @@ class SocketNotes : public ::testing::Test {
   // Reads what is waiting and reports it, as the socket layer's receive does.
   void Receive() {
     char buf[65536];
-    ssize_t n;
-    while ((n = recv(pair_.near, buf, sizeof buf, 0)) > 0) {
+    long n;
+    while ((n = peers::ReceiveBytes(pair_.near, buf, sizeof buf)) > 0) {
     }
     if (n < 0 && errno != EAGAIN) NoteSocketError(pair_.near, errno);
     NoteSocketReceived(pair_.near);
@@ -447,11 +491,11 @@ using Notes = std::vector<std::pair<int, int>>;
 
 TEST_F(SocketNotes, WriteOnceAtRegistrationThenReadOncePerRetrievalUntilDrained) {
   EXPECT_EQ(Pump(), (Notes{{FD_WRITE, 0}}));
-  ASSERT_EQ(send(pair_.far, "abc", 3, 0), 3);
+  ASSERT_EQ(peers::SendBytes(pair_.far, "abc", 3), 3);
   EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}}));
   EXPECT_EQ(Pump(), Notes{}) << "no second FD_READ before a receive";
   char one;
-  ASSERT_EQ(recv(pair_.near, &one, 1, 0), 1);
+  ASSERT_EQ(peers::ReceiveBytes(pair_.near, &one, 1), 1);
   NoteSocketReceived(pair_.near);
   EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}})) << "data still waiting after a receive";
   EXPECT_EQ(DrainAndPump(), Notes{});
@@ -459,8 +503,8 @@ TEST_F(SocketNotes, WriteOnceAtRegistrationThenReadOncePerRetrievalUntilDrained)
 
 TEST_F(SocketNotes, OrderlyCloseComesAfterTheDataWithoutAnError) {
   Pump();
-  send(pair_.far, "xy", 2, 0);
-  shutdown(pair_.far, SHUT_WR);
+  peers::SendBytes(pair_.far, "xy", 2);
+  peers::ShutdownSending(pair_.far);
   EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}}));
   EXPECT_EQ(DrainAndPump(), (Notes{{FD_CLOSE, 0}}));
   EXPECT_EQ(Pump(), Notes{}) << "FD_CLOSE comes once";
@@ -472,11 +516,9 @@ TEST_F(SocketNotes, ResetGivesCloseWithTheErrorWhetherOrNotAReceiveSawItFirst) {
     TcpPair pair;
     ASSERT_EQ(WSAAsyncSelect(pair.near, wnd_, kSocketNote, FD_READ | FD_CLOSE), 0);
     pair_.near = pair.near;  // the window procedure records this socket's notes
-    send(pair.far, "q", 1, 0);
+    peers::SendBytes(pair.far, "q", 1);
     Pump();
-    linger hard{1, 0};
-    setsockopt(pair.far, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    close(pair.far);
+    peers::CloseWithReset(pair.far);
     pair.far = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto notes = receiveFirst ? DrainAndPump() : Pump();
@@ -489,7 +531,7 @@ TEST_F(SocketNotes, ResetGivesCloseWithTheErrorWhetherOrNotAReceiveSawItFirst) {
 TEST_F(SocketNotes, WriteComesAgainOnlyAfterASendWouldBlock) {
   Pump();
   std::vector<char> chunk(65536, 'z');
-  while (send(pair_.near, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+  while (peers::SendBytes(pair_.near, chunk.data(), chunk.size()) > 0) {
   }
   ASSERT_EQ(errno, EAGAIN);
   EXPECT_EQ(Pump(), Notes{}) << "no FD_WRITE without a blocked send being reported";
@@ -497,7 +539,7 @@ TEST_F(SocketNotes, WriteComesAgainOnlyAfterASendWouldBlock) {
   EXPECT_EQ(Pump(), Notes{}) << "still full";
   std::thread reader([&] {
     char buf[65536];
-    for (int i = 0; i < 64; ++i) recv(pair_.far, buf, sizeof buf, MSG_DONTWAIT);
+    for (int i = 0; i < 64; ++i) peers::ReceiveBytes(pair_.far, buf, sizeof buf, true);
   });
   reader.join();
   EXPECT_EQ(Pump(200), (Notes{{FD_WRITE, 0}}));
@@ -507,27 +549,26 @@ TEST(SocketConnectNotes, AConnectReportsItsOutcomeWhenItWasInProgressAtRegistrat
   uint16_t port = 0;
   int listener = peers::ListenOnLoopback(4, &port);
   auto stuck = std::make_unique<peers::StuckListener>();
-  const sockaddr_in addr = peers::LoopbackAddress(port);
-  const sockaddr_in hanging = peers::LoopbackAddress(stuck->port());
+  const uint16_t hanging = stuck->port();
   struct Case {
     const char* name;
-    sockaddr_in to;
+    uint16_t to;
     bool closeListener;  // the hanging attempt is then refused at its next try
     Notes expected;
   };
   const Case cases[] = {
-      {"connected before registration", addr, false, {{FD_WRITE, 0}}},
+      {"connected before registration", port, false, {{FD_WRITE, 0}}},
       {"in progress, then refused", hanging, true, {{FD_CONNECT, ECONNREFUSED}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     Notes notes;
     HWND wnd = CreateWindowWithProc([&](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
       if (msg == kSocketNote) notes.push_back({WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l)});
       return 0;
     });
-    connect(sock, reinterpret_cast<const sockaddr*>(&c.to), sizeof c.to);
+    int sock = peers::StartLoopbackConnect(c.to);
+    ASSERT_GE(sock, 0);
     if (!c.closeListener) {
       pollfd p{sock, POLLOUT, 0};
       poll(&p, 1, 5000);

@@ -212,6 +212,31 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
   }
 }
 
+// Writing the same value again leaves the same line: the value's own leading
+// blanks stand where the line's blanks after '=' stood, never next to them.
+TEST_F(ProfileTest, RewritingAValueGivesOneCopyOfIt) {
+  struct Case {
+    std::string before;
+    const char* value;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"[a]\nk=v\n", " v", "[a]\nk= v\n"},
+      {"[a]\nk= v\n", " v", "[a]\nk= v\n"},
+      {"[a]\nk =  v\n", "\t w", "[a]\nk =\t w\n"},
+      {"[a]\nk = v\n", "w", "[a]\nk = w\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    PutIni(c.before);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(WritePrivateProfileString("a", "k", c.value, kPath));
+    EXPECT_EQ(Ini(), c.after);
+  }
+  std::filesystem::remove(home_ + "cfg/Game.ini");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(WritePrivateProfileString("a", "k", " v", kPath));
+  EXPECT_EQ(Ini(), "[a]\nk= v\n");
+}
+
 TEST_F(ProfileTest, DeletesOnAMissingFileCreateNothing) {
   std::filesystem::create_directories(home_ + "cfg");
   EXPECT_TRUE(WritePrivateProfileString("a", "k", nullptr, kPath));
@@ -234,6 +259,9 @@ TEST_F(ProfileTest, RefusesWhatTheFileCannotHoldAndLeavesItWhole) {
       {"a\nb", "k", "v"},
       {"a", "k=j", "v"},
       {"a]b", "k", "v"},
+      {"a\x81", "k", "v"},    // a lone lead byte would join the closing ']'
+      {" a\x81 ", "k", "v"},  // the same once trimmed
+      {"\xD6\xD0\xB1", "k", "v"},
       {"a", "[admin]", "v"},  // would start a section of its own
       {"a", " [k", "v"},
       {"a", ";k", "v"},  // would be a comment, never found again

@@ -1,9 +1,6 @@
 #include "platform/net/Socket.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <future>
@@ -15,26 +12,21 @@
 namespace plat {
 namespace {
 
-sockaddr_in LoopbackAt(uint16_t port) {
-  sockaddr_in addr{};
-  EXPECT_TRUE(ResolveIpv4("127.0.0.1", port, &addr));
-  return addr;
+Ipv4Endpoint LoopbackAt(uint16_t port) {
+  Ipv4Endpoint to;
+  EXPECT_TRUE(ResolveIpv4("127.0.0.1", port, &to));
+  return to;
 }
 
 TEST(Socket, ConnectReportsSuccessOnlyForAConnectedSocket) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = LoopbackAt(0);
-  socklen_t len = sizeof addr;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), len);
-  listen(listener, 4);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  uint16_t port = 0;
+  int listener = peers::ListenOnLoopback(4, &port);
   struct Case {
     const char* name;
     uint16_t port;
     int error;
   };
-  const Case cases[] = {{"listening", ntohs(addr.sin_port), 0},
-                        {"refused", peers::FreeLoopbackPort(), ECONNREFUSED}};
+  const Case cases[] = {{"listening", port, 0}, {"refused", peers::FreeLoopbackPort(), ECONNREFUSED}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int sock = CreateTcpSocket();
@@ -43,7 +35,7 @@ TEST(Socket, ConnectReportsSuccessOnlyForAConnectedSocket) {
     EXPECT_EQ(IsStreamConnected(sock), c.error == 0);
     CloseSocket(sock);
   }
-  close(listener);
+  peers::CloseSocket(listener);
 }
 
 TEST(Socket, ConnectTimeOutRunsOnTheProgramClock) {
@@ -60,7 +52,7 @@ TEST(Socket, ConnectTimeOutRunsOnTheProgramClock) {
   CloseSocket(sock);
 }
 
-TEST(Socket, NamesResolveToIpv4InNetworkOrder) {
+TEST(Socket, NamesResolveToIpv4InHostOrder) {
   struct Case {
     const char* host;
     uint32_t address;  // host order
@@ -69,11 +61,10 @@ TEST(Socket, NamesResolveToIpv4InNetworkOrder) {
       {"127.0.0.1", 0x7F000001}, {"10.1.2.3", 0x0A010203}, {"", 0}, {nullptr, 0}, {"localhost", 0x7F000001}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host ? c.host : "(null)");
-    sockaddr_in out{};
+    Ipv4Endpoint out;
     ASSERT_TRUE(ResolveIpv4(c.host, 31159, &out));
-    EXPECT_EQ(out.sin_family, AF_INET);
-    EXPECT_EQ(ntohl(out.sin_addr.s_addr), c.address);
-    EXPECT_EQ(out.sin_port, htons(31159));
+    EXPECT_EQ(out.address, c.address);
+    EXPECT_EQ(out.port, 31159);
   }
 }
 

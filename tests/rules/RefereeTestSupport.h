@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "net/KrxLog.h"
 #include "platform/base/Clock.h"
 #include "platform/fs/Paths.h"
+#include "platform/log/DailyLog.h"
 #include "rules/SelfPlay.h"
 #include "tests/rules/RulesTestSupport.h"
 
@@ -49,12 +49,12 @@ class RefereeFixture : public ::testing::Test {
     home_ = std::string(pattern) + "/";
     setenv("KVLM_HOME", home_.c_str(), 1);
     plat::ResetProgramDirForTests();
-    KrxLogTerm();
+    plat::ResetDailyLog();
     rules_.SeedRandom(20261219);
     ASSERT_TRUE(SeatGeneratedPlayers(rules_, kFirstUserId));
   }
   void TearDown() override {
-    KrxLogTerm();
+    plat::ResetDailyLog();
     unsetenv("KVLM_HOME");
     plat::ResetProgramDirForTests();
     std::filesystem::remove_all(home_);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/image/BlitterRoutines.h"
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/EngineLog.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <memory>
 #include <span>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/WholeFiles.h"
+#include "engine/core/kernel/ZlibBuffers.h"
 #include "platform/base/Bytes.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/MessageBoxes.h"
 #include "engine/core/kernel/RunLog.h"
 #include "platform/base/Clock.h"
 

@@ -2,14 +2,15 @@
 
 #include <cstdarg>
 
-#include "engine/core/kernel/EngineUtils.h"
-#include "engine/core/kernel/LogFile.h"
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/ProgramPaths.h"
+#include "platform/log/DailyLog.h"
 
 namespace {
 
 void WriteRunLogLine(const char* mode, const std::string& text) {
-  WriteLogLine(GetProgramFilePath("GameRun.log"), mode,
-               FormatLogLine(plat::GetLocalTime(), "     ", "     ", text));
+  plat::AppendLogLine(GetProgramFilePath("GameRun.log"), mode,
+                      plat::FormatLogLine(plat::GetLocalTime(), "     ", "     ", text));
 }
 
 }  // namespace
@@ -21,7 +22,7 @@ void StartRunLog() {
 void WriteRunLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = FormatLogText(format, args);
+  std::string text = plat::FormatLogText(format, args, kEngineLogTextMax);
   va_end(args);
   WriteRunLogLine("a+", text);
 }

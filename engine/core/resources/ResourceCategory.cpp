@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/image/NameHash.h"
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/PathPieces.h"
 
 namespace {
 

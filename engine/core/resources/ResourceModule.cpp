@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/PathPieces.h"
 #include "engine/core/resources/PackageReader.h"
 #include "engine/core/resources/ResourceCategory.h"
 #include "platform/fs/Files.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/MessageBoxes.h"
 #include "platform/base/Clock.h"
 #include "platform/fs/Paths.h"
 

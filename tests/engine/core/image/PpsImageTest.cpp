@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/ZlibBuffers.h"
 #include "platform/base/Bytes.h"
 #include "platform/base/Random.h"
 #include "tests/engine/core/EngineTestHome.h"

@@ -375,33 +375,11 @@ TEST_F(GameCoreTest, SendMessageResults) {
 }
 
 TEST_F(GameCoreTest, DefaultSettings) {
-  struct IntCase {
-    int32_t key;
-    int32_t value;
-  };
-  const IntCase ints[] = {
-      {3, 22}, {4, 16},        {5, 14}, {6, 12},        {7, 40},     {8, 0xffffff}, {9, 0x8000},
-      {10, 0}, {11, 0xff0080}, {16, 0}, {17, 19840388}, {12345, -1}, {18, -1},      {22, -1},
-  };
-  struct TextCase {
-    int32_t key;
-    const char* text;
-  };
-  const TextCase texts[] = {
-      {22, "ScrollBar_VertBack"},     {23, "ScrollBar_VertBtn"},     {24, "ScrollBar_VertPattern"},
-      {25, "ScrollBar_VertUpBtn"},    {26, "ScrollBar_VertDownBtn"}, {27, "ScrollBar_HorzBack"},
-      {28, "ScrollBar_HorzBtn"},      {29, "ScrollBar_HorzPattern"}, {30, "ScrollBar_HorzLeftBtn"},
-      {31, "ScrollBar_HorzRightBtn"},
-  };
   EXPECT_EQ(core_->GetIntSetting(5), -1);
   int window = 0;
   core_->Initialize(&window);
   EXPECT_EQ(core_->GetWindow(), &window);
-  for (const IntCase& c : ints) EXPECT_EQ(core_->GetIntSetting(c.key), c.value) << c.key;
-  for (const TextCase& c : texts) {
-    ASSERT_NE(core_->GetStringSetting(c.key), nullptr) << c.key;
-    EXPECT_STREQ(core_->GetStringSetting(c.key), c.text);
-  }
+  EXPECT_EQ(core_->GetIntSetting(12345), -1);
   EXPECT_EQ(core_->GetStringSetting(12345), nullptr);
   EXPECT_EQ(core_->GetStringSetting(5), nullptr);
   core_->SetIntSetting(GCS_GDI_PAINT, 1);

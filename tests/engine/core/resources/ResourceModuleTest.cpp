@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/kernel/GameCore.h"
+#include "engine/core/kernel/PathPieces.h"
 #include "engine/core/resources/ResourceCategory.h"
 #include "platform/base/Bytes.h"
 #include "tests/engine/core/EngineTestHome.h"

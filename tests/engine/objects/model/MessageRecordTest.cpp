@@ -23,11 +23,7 @@ bool SameRecord(const MessageRecord& a, const MessageRecord& b) {
   return a.target == b.target && a.message == b.message && a.p1 == b.p1 && a.p2 == b.p2;
 }
 
-TEST(MessageRecordTest, MakeMessageFillsAndReturnsItsArgument) {
-  MessageRecord record;
-  MessageRecord* made = MakeMessage(&record, 5, EV_SHOW, 11, 12);
-  EXPECT_EQ(made, &record);
-  EXPECT_TRUE(SameRecord(record, {5, EV_SHOW, 11, 12}));
+TEST(MessageRecordTest, InputEventsAreTheirOwnRange) {
   static_assert(EV_INPUT_FIRST == 19840325 && EV_INPUT_LAST == 19840353);
   EXPECT_TRUE(IsInputEvent(EV_FOCUS_LOST));
   EXPECT_FALSE(IsInputEvent(EV_ENABLED));

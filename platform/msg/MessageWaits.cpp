@@ -1,0 +1,98 @@
+// Waits on events and on a thread's queue: one poll over the events, the
+// queue's wake-up, its watched sockets and its next timer.
+#include <poll.h>
+
+#include "platform/base/Clock.h"
+#include "platform/msg/MessageInternal.h"
+#include "platform/msg/WaitSource.h"
+
+namespace plat {
+
+namespace msg_internal {
+
+namespace {
+
+bool HasInputLocked(ThreadQueue& q, Input kind) {
+  if (!q.sent.empty()) return true;
+  if (kind != Input::All) return false;
+  return !q.posted.empty() || EarliestDueLocked(q, GetTickCount64()) != nullptr;
+}
+
+// One poll over the events, the queue's wake-up and (for a full wait) the
+// queue's sockets, until `wakeAt` at the latest.
+void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadline wakeAt) {
+  std::vector<pollfd> fds;
+  fds.reserve(events.size() + 4);
+  for (Event* e : events) fds.push_back({e->Fd(), POLLIN, 0});
+  size_t firstSocket = fds.size();
+  if (q) {
+    fds.push_back({q->wake.Fd(), POLLIN, 0});
+    if (int source = kind == Input::All ? detail::ThreadWaitSourceFd() : -1; source >= 0)
+      fds.push_back({source, POLLIN, 0});
+    firstSocket = fds.size();
+    if (kind == Input::All) {
+      std::lock_guard lock(q->mutex);
+      for (const auto& w : q->sockets)
+        if (short mask; PollMaskLocked(w, &mask)) fds.push_back({w.sock, mask, 0});
+    }
+  }
+  int n = poll(fds.data(), fds.size(), PollTimeoutFor(wakeAt));
+  if (!q) return;
+  q->wake.TryTake();
+  if (n <= 0 || firstSocket == fds.size()) return;
+  std::vector<Posted> notes;
+  {
+    std::lock_guard lock(q->mutex);
+    for (size_t i = firstSocket; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      if (SocketWatch* w = FindWatchLocked(*q, fds[i].fd)) TranslateSocketLocked(*w, fds[i].revents, notes);
+    }
+    q->posted.insert(q->posted.end(), notes.begin(), notes.end());
+  }
+}
+
+}  // namespace
+
+uint32_t WaitForInput(ThreadQueue* q, std::span<Event* const> events, Deadline deadline, Input kind) {
+  for (bool polled = false;; polled = true) {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i]->TryTake()) return WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+    if (q && kind == Input::All) detail::PumpThreadWaitSource();
+    Deadline wakeAt = deadline;
+    if (q && kind != Input::None) {
+      std::lock_guard lock(q->mutex);
+      if (HasInputLocked(*q, kind)) return WAIT_OBJECT_0 + static_cast<uint32_t>(events.size());
+      if (kind == Input::All) wakeAt = wakeAt.Min(NextTimerLocked(*q)).Min(detail::ThreadWaitSourceWake());
+    }
+    if (polled && deadline.Passed()) return WAIT_TIMEOUT;
+    PollOnce(q, events, kind, wakeAt);
+  }
+}
+
+}  // namespace msg_internal
+
+using namespace msg_internal;
+
+uint32_t MsgWaitForMultipleObjects(std::span<Event* const> events, uint32_t ms) {
+  return WaitForInput(&OwnQueue(), events, Deadline::After(ms), Input::All);
+}
+
+uint32_t MsgWaitForMultipleObjects(std::initializer_list<Event*> events, uint32_t ms) {
+  return MsgWaitForMultipleObjects(std::span<Event* const>(events.begin(), events.size()), ms);
+}
+
+uint32_t WaitForSingleObject(Event& event, uint32_t ms) {
+  Event* events[] = {&event};
+  return WaitForMultipleObjects(events, ms);
+}
+
+uint32_t WaitForMultipleObjects(std::span<Event* const> events, uint32_t ms) {
+  if (events.empty()) return WAIT_FAILED;
+  return WaitForInput(nullptr, events, Deadline::After(ms), Input::None);
+}
+
+uint32_t WaitForMultipleObjects(std::initializer_list<Event*> events, uint32_t ms) {
+  return WaitForMultipleObjects(std::span<Event* const>(events.begin(), events.size()), ms);
+}
+
+}  // namespace plat
