@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char* kSongChain[] = {"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC",
                                       "WenQuanYi Zen Hei"};
-constexpr const char* kHeiChain[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "AR PL UMing CN"};
+constexpr const char* kHeiChain[] = {"WenQuanYi Zen Hei Sharp", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
+                                     "AR PL UMing CN"};
 constexpr const char* kYuanChain[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "WenQuanYi Zen Hei",
                                       "AR PL UMing CN"};
 

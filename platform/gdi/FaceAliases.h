@@ -1,7 +1,8 @@
 // Which installed families stand for the face names the program uses.
 // "宋体" stands first for AR PL UMing CN, whose embedded bitmap strikes at 12
-// to 16 pixels give crisp small Chinese text; "黑体" for a plain sans; "幼圆"
-// for a sans as well, the rounded face having no counterpart here. Any other
+// to 16 pixels give crisp small Chinese text; "黑体" for WenQuanYi Zen Hei,
+// its cut with bitmap strikes first for the same reason; "幼圆" for a sans as
+// well (drawn from outlines), the rounded face having no counterpart here. Any other
 // name falls back to the "宋体" chain, as text in an unknown face must still
 // show.
 #pragma once

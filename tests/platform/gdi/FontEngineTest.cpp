@@ -214,23 +214,24 @@ TEST_F(FontEngineTest, UnderlineRowIsPresent) {
     }
 }
 
-// Small Chinese text in the song face comes from the embedded strikes: every
-// pixel is either ink or nothing, as a crisp bitmap font draws. Larger sizes
-// come from the outline and have grey edges.
-TEST_F(FontEngineTest, SmallSongTextComesFromTheBitmapStrike) {
-  for (int size : {12, 13, 14, 15, 16}) {
-    SCOPED_TRACE(size);
-    EXPECT_TRUE(Metrics(kSong, size).bitmapStrike);
-    for (const std::string& ch : {kZhong, std::string("国"), std::string("體")}) {
-      const plat::GlyphCell cell = Glyph(kSong, size, ch);
-      int full = 0;
-      for (uint8_t c : cell.coverage) {
-        EXPECT_TRUE(c == 0 || c == 255) << int(c);
-        full += c == 255;
+// Small Chinese text in the song and the plain sans face comes from embedded
+// strikes: every pixel is either ink or nothing, as a crisp bitmap font
+// draws. Larger sizes come from the outline and have grey edges.
+TEST_F(FontEngineTest, SmallTextComesFromBitmapStrikes) {
+  for (const std::string& face : {kSong, kHei})
+    for (int size : {12, 13, 14, 15, 16}) {
+      SCOPED_TRACE(face + " " + std::to_string(size));
+      EXPECT_TRUE(Metrics(face, size).bitmapStrike);
+      for (const std::string& ch : {kZhong, std::string("国"), std::string("体")}) {
+        const plat::GlyphCell cell = Glyph(face, size, ch);
+        int full = 0;
+        for (uint8_t c : cell.coverage) {
+          EXPECT_TRUE(c == 0 || c == 255) << int(c);
+          full += c == 255;
+        }
+        EXPECT_GT(full, size);
       }
-      EXPECT_GT(full, size);
     }
-  }
   EXPECT_FALSE(Metrics(kSong, 24).bitmapStrike);
   const plat::GlyphCell large = Glyph(kSong, 24, kZhong);
   EXPECT_TRUE(
