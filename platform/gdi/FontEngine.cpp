@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -42,9 +41,14 @@ constexpr size_t kMaxFonts = 64;
 // As tall and as wide as ideographs come: the baseline is moved so it fits.
 constexpr char32_t kReferenceIdeograph = 0x4E2D;
 
-void EnsureFontconfig() {
-  static std::once_flag once;
-  std::call_once(once, [] { FcInit(); });
+// The process's own fontconfig configuration, loaded once and freed at exit
+// (the library's default configuration is never freed).
+FcConfig* FontConfig() {
+  static const std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(),
+                                                                     [](FcConfig* c) {
+                                                                       if (c) FcConfigDestroy(c);
+                                                                     });
+  return config.get();
 }
 
 struct LoadedFace {
@@ -276,10 +280,12 @@ struct FontEngine::Impl {
   // The face fontconfig gives for the pattern, when its family is the one
   // asked for (or any, with `family` null); -1 otherwise.
   int Match(FcPattern* pattern, const char* family) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfig* config = FontConfig();
+    if (!config) return -1;
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     if (!match) return -1;
     int out = -1;
     FcChar8* file = nullptr;
@@ -300,7 +306,6 @@ struct FontEngine::Impl {
     auto& chain = chains[static_cast<size_t>(family)];
     if (chain) return *chain;
     chain.emplace();
-    EnsureFontconfig();
     auto add = [&](int face) {
       if (face >= 0 && std::find(chain->begin(), chain->end(), face) == chain->end()) chain->push_back(face);
     };
