@@ -13,7 +13,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,7 @@ constexpr double kItalicSlantValue = static_cast<double>(kItalicSlant) / 65536.0
 
 constexpr size_t kDefaultCacheLimit = size_t{8} << 20;
 // What a cached cell costs beside its coverage, for the cache's byte count.
-constexpr size_t kCellOverhead = 64;
+constexpr size_t kCellOverhead = 96;
 // Fonts (face chain, size and style) kept at once; sizes are FreeType objects.
 constexpr size_t kMaxFonts = 64;
 
@@ -78,8 +77,21 @@ struct Font {
   int32_t underlineTop = 0;
   int32_t underlineThickness = 1;
   bool bitmapStrike = false;
-  // Single bytes by their value, pairs by lead << 8 | trail (never below 0x8100).
-  std::unordered_map<uint16_t, GlyphCell> glyphs;
+  // Cells by their first byte's page (0 for single bytes, the lead byte for
+  // pairs) and their last byte; a page is made when first needed.
+  using Page = std::array<GlyphCell*, 256>;
+  std::array<std::unique_ptr<Page>, 256> pages;
+  std::vector<std::unique_ptr<GlyphCell>> cells;
+
+  GlyphCell*& Slot(uint8_t page, uint8_t index) {
+    auto& p = pages[page];
+    if (!p) p = std::make_unique<Page>(Page{});
+    return (*p)[index];
+  }
+  void ClearGlyphs() {
+    for (auto& p : pages) p.reset();
+    cells.clear();
+  }
 };
 
 // A coverage box being built: pixels of [left, left + width) x [top, top + height)
@@ -228,6 +240,8 @@ GlyphCell ToCell(const Coverage& c, int32_t advance, int32_t baseline) {
   for (int32_t y = 0; y < cell.height; ++y)
     for (int32_t x = 0; x < cell.width; ++x)
       cell.coverage[static_cast<size_t>(y) * cell.width + x] = c.Get(x0 - c.left + x, y0 - c.top + y);
+  cell.solid =
+      std::all_of(cell.coverage.begin(), cell.coverage.end(), [](uint8_t v) { return v == 0 || v == 255; });
   return cell;
 }
 
@@ -491,18 +505,20 @@ void FontEngine::SelectFont(const FontSpec& spec) {
 const GlyphCell& FontEngine::GetGlyph(std::string_view character) {
   Impl& m = *impl_;
   if (!m.current || character.empty() || character.size() > 2) return m.empty;
-  uint16_t key = static_cast<uint8_t>(character[0]);
-  if (character.size() == 2) {
-    if (!IsGbkLeadByte(static_cast<uint8_t>(key))) return m.empty;
-    key = static_cast<uint16_t>(key << 8 | static_cast<uint8_t>(character[1]));
-  }
+  const auto first = static_cast<uint8_t>(character[0]);
+  const uint8_t page = character.size() == 2 ? first : 0;
+  const uint8_t index = character.size() == 2 ? static_cast<uint8_t>(character[1]) : first;
+  if (character.size() == 2 && !IsGbkLeadByte(first)) return m.empty;
   Font& font = *m.current;
-  if (auto it = font.glyphs.find(key); it != font.glyphs.end()) return it->second;
-  GlyphCell cell = m.Render(font, GbkCharToCodePoint(character));
-  const size_t cost = cell.coverage.size() + kCellOverhead;
+  if (const auto& p = font.pages[page]; p && (*p)[index]) return *(*p)[index];
+  auto cell = std::make_unique<GlyphCell>(m.Render(font, GbkCharToCodePoint(character)));
+  const size_t cost = cell->coverage.size() + kCellOverhead;
   if (m.cacheBytes + cost > m.cacheLimit) ClearGlyphCache();
   m.cacheBytes += cost;
-  return font.glyphs.emplace(key, std::move(cell)).first->second;
+  GlyphCell* raw = cell.get();
+  font.cells.push_back(std::move(cell));
+  font.Slot(page, index) = raw;
+  return *raw;
 }
 
 FontMetrics FontEngine::GetMetrics() const {
@@ -519,18 +535,19 @@ FontMetrics FontEngine::GetMetrics() const {
     const LoadedFace& face = m.faces[static_cast<size_t>(chain[static_cast<size_t>(font.primary)])];
     metrics.family = face.family;
     metrics.file = face.file;
+    metrics.faceIndex = face.index;
   }
   return metrics;
 }
 
 void FontEngine::ClearGlyphCache() {
-  for (auto& [key, font] : impl_->fonts) font->glyphs.clear();
+  for (auto& [key, font] : impl_->fonts) font->ClearGlyphs();
   impl_->cacheBytes = 0;
 }
 
 size_t FontEngine::CachedGlyphCount() const {
   size_t count = 0;
-  for (const auto& [key, font] : impl_->fonts) count += font->glyphs.size();
+  for (const auto& [key, font] : impl_->fonts) count += font->cells.size();
   return count;
 }
 

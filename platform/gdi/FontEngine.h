@@ -30,6 +30,7 @@ struct FontMetrics {
   bool bitmapStrike = false;  // the first face has an embedded strike at this size
   std::string family;         // the first face's family (UTF-8); empty when none was found
   std::string file;
+  int faceIndex = 0;  // of the face in its file
 };
 
 class FontEngine final : public GlyphSource {

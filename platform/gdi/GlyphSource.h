@@ -37,6 +37,7 @@ struct GlyphCell {
   int32_t height = 0;
   int32_t advance = 0;   // the font's own advance of the character, in pixels
   int32_t baseline = 0;  // the row the characters of this font stand on
+  bool solid = false;    // every coverage byte is 0 or 255, as bitmap strikes draw
   std::vector<uint8_t> coverage;
 
   // Coverage at cell point (x, y); 0 outside the box.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/text/GlyphBlend.h"
 #include "platform/base/Types.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/text/Gbk.h"
@@ -267,10 +268,11 @@ void TextRenderer::DrawGlyph(const char* bytes, size_t count) {
 }
 
 // Blends the first `size` rows and `columns` columns of the cell into the
-// target with its top-left corner at (left, top). Coverage c (scaled by the
-// style's alpha when that is not 255: c = c * alpha >> 8) over a pixel with
-// alpha 0 gives the colour with alpha c; over any other pixel each channel
-// becomes (colour * c + pixel * (255 - c)) >> 8 and the alpha max(c, alpha).
+// target with its top-left corner at (left, top), by the rule of
+// BlendCoverageRect: coverage c, scaled by the style's alpha when that is not
+// 255 (c * alpha >> 8), over a pixel of alpha 0 gives the colour with alpha
+// c; over any other pixel each channel becomes
+// (colour * c + pixel * (255 - c)) >> 8 and the alpha max(c, alpha).
 void TextRenderer::BlendGlyph(const plat::GlyphCell& cell, int64_t left, int64_t top, int32_t columns) {
   if (!cell.HasInk() || columns <= 0) return;
   const int64_t rowBegin = std::max<int64_t>({0, cell.top, -top});
@@ -278,30 +280,21 @@ void TextRenderer::BlendGlyph(const plat::GlyphCell& cell, int64_t left, int64_t
   const int64_t columnBegin = std::max<int64_t>({0, cell.left, -left});
   const int64_t columnEnd = std::min<int64_t>({columns, cell.left + cell.width, width_ - left});
   if (rowBegin >= rowEnd || columnBegin >= columnEnd) return;
-  const int32_t alpha = std::clamp(style_.alpha, 0, 255);
-  const bool scaled = style_.alpha != 255;
-  for (int64_t i = rowBegin; i < rowEnd; ++i) {
-    const uint8_t* coverage = cell.coverage.data() + (i - cell.top) * cell.width - cell.left;
-    uint8_t* row = target_ + ((top + i) * width_ + left) * 4;
-    for (int64_t j = columnBegin; j < columnEnd; ++j) {
-      uint32_t c = coverage[j];
-      if (c == 0) continue;
-      if (scaled) c = c * static_cast<uint32_t>(alpha) >> 8;
-      uint8_t* p = row + j * 4;
-      if (p[3] == 0) {
-        p[0] = colourBlue_;
-        p[1] = colourGreen_;
-        p[2] = colourRed_;
-        p[3] = static_cast<uint8_t>(c);
-      } else {
-        const uint32_t rest = 255 - c;
-        p[0] = static_cast<uint8_t>((colourBlue_ * c + p[0] * rest) >> 8);
-        p[1] = static_cast<uint8_t>((colourGreen_ * c + p[1] * rest) >> 8);
-        p[2] = static_cast<uint8_t>((colourRed_ * c + p[2] * rest) >> 8);
-        p[3] = std::max(static_cast<uint8_t>(c), p[3]);
-      }
-    }
-  }
+  const int alpha = std::clamp(style_.alpha, 0, 255);
+  const uint32_t colour = uint32_t{colourBlue_} | uint32_t{colourGreen_} << 8 | uint32_t{colourRed_} << 16;
+  GlyphBlendRect rect;
+  rect.coverage = cell.coverage.data() + (rowBegin - cell.top) * cell.width + (columnBegin - cell.left);
+  rect.coveragePitch = cell.width;
+  rect.coverageEnd = cell.coverage.data() + cell.coverage.size();
+  rect.dest = reinterpret_cast<uint32_t*>(target_) + (top + rowBegin) * width_ + left + columnBegin;
+  rect.destPitch = static_cast<ptrdiff_t>(width_);
+  rect.columns = static_cast<int>(columnEnd - columnBegin);
+  rect.rows = static_cast<int>(rowEnd - rowBegin);
+  rect.rowRoom = static_cast<int>(std::min<int64_t>(width_ - left - columnBegin, INT32_MAX));
+  rect.colour = colour;
+  rect.fade = alpha == 255 ? 256 : alpha;
+  rect.solid = cell.solid;
+  BlendCoverageRect(rect);
 }
 
 bool TextRenderer::ApplyTag(const char* text, size_t length) {
