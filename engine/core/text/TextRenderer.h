@@ -68,7 +68,8 @@ class TextRenderer {
   uint8_t SetColor(uint32_t colour);
 
   // Lays out and draws marked-up text into `pixels` (width x height 32-bit
-  // pixels, blue, green, red, alpha, rows top first) from (x, y). The text ends at
+  // pixels, 4-byte aligned, blue, green, red, alpha, rows top first) from
+  // (x, y); with no pixels it lays out only. The text ends at
   // its size or its first zero byte. The handle is the caller's and not read.
   void DrawText(uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, std::string_view text,
                 int32_t handle = 0);
