@@ -4,9 +4,7 @@
 // artefacts folder).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "platform/base/Types.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/image/PngWriter.h"
+#include "tests/platform/display/Artefacts.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ constexpr int kWidth = 600;
 constexpr int kHeight = 420;
 constexpr uint32_t kBackground = 0xFFF5F0E6;
 constexpr uint32_t kBand = 0xFF203048;
-
-std::string ArtefactsDir() {
-  if (const char* dir = std::getenv("KVLM_ARTEFACTS")) return dir;
-  return KVLM_ARTEFACTS_DIR;
-}
 
 struct Picture {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kWidth) * kHeight, kBackground);
@@ -109,9 +103,7 @@ TEST(TextPicture, FacesAndSizes) {
       picture.Bytes(), kWidth, kHeight, 8, paragraphY,
       "两副牌共一百零八张，四人两队，翻到的牌决定同伴。五、十、K 是分牌，炸弹可以压过任何牌型。");
 
-  ASSERT_TRUE(std::filesystem::create_directories(ArtefactsDir()) ||
-              std::filesystem::is_directory(ArtefactsDir()));
-  const std::string path = ArtefactsDir() + "/text_faces.png";
+  const std::string path = plat::testing::ArtefactPath("text_faces.png");
   EXPECT_TRUE(plat::SavePng(path, {picture.pixels.data(), kWidth, kHeight, kWidth}, false)) << path;
 
   // Each caption keeps to its rows and its fixed-advance width: the rows
