@@ -4,7 +4,11 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/kernel/EngineUtils.h"
+#include "engine/core/kernel/CommaLists.h"
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/MessageBoxes.h"
+#include "engine/core/kernel/PathPieces.h"
+#include "engine/core/kernel/TextValues.h"
 #include "engine/core/text/GlyphBlend.h"
 #include "platform/base/Types.h"
 #include "platform/gdi/FontEngine.h"
