@@ -69,6 +69,11 @@ int SynthMidiBackend::GetOpenStreamCount() {
   return openStreams_;
 }
 
+FluidSynthOut* SynthMidiBackend::GetSynth() {
+  std::lock_guard lock(mutex_);
+  return synth_.get();
+}
+
 void SynthMidiBackend::Released() {
   std::lock_guard lock(mutex_);
   if (--openStreams_ > 0) return;

@@ -24,6 +24,8 @@ class SynthMidiBackend final : public MidiBackend {
   uint32_t Open(std::unique_ptr<MidiStream>& stream, uint32_t deviceId, MidiCallback callback,
                 uintptr_t instance) override;
   int GetOpenStreamCount();
+  // The synthesiser, once a stream has loaded it.
+  FluidSynthOut* GetSynth();
 
  private:
   class Stream;

@@ -1,13 +1,20 @@
 // The synthesiser with Debian's General MIDI SoundFont: a short chord played
 // through the stream scheduler in virtual time and rendered into a buffer
-// must sound while it is held and fall silent after its release.
+// must sound while it is held and fall silent after its release; and the
+// program's MIDI backend that plays streams into the audio output.
 #include "platform/audio/FluidSynthOut.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/audio/MidiScheduler.h"
+#include "platform/audio/SynthMidiBackend.h"
+#include "platform/base/Clock.h"
 #include "tests/platform/audio/AudioTestData.h"
 
 namespace {
@@ -76,6 +83,63 @@ TEST(FluidSynthTest, AMissingSoundFontLeavesTheSynthNotReady) {
   std::vector<int16_t> frames(64 * 2, 7);
   synth.ShortMessage(0x00643C90);  // harmless
   synth.Render(frames.data(), 64);
+}
+
+}  // namespace
+
+namespace {
+
+struct DoneCount {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int done = 0;
+  static void Callback(plat::MidiStream*, uint32_t message, uintptr_t instance, uintptr_t, uintptr_t) {
+    auto* self = reinterpret_cast<DoneCount*>(instance);
+    if (message != plat::MOM_DONE) return;
+    std::lock_guard lock(self->mutex);
+    ++self->done;
+    self->changed.notify_all();
+  }
+};
+
+// The program's MIDI output: a stream on its own thread into the synthesiser,
+// which renders on the audio thread of SDL's dummy driver.
+TEST(SynthMidiBackendTest, AStreamPlaysIntoTheAudioOutputWhileItIsOpen) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  plat::SynthMidiBackend backend;
+  DoneCount count;
+  std::unique_ptr<plat::MidiStream> stream;
+  ASSERT_EQ(backend.Open(stream, static_cast<uint32_t>(-1), &DoneCount::Callback,
+                         reinterpret_cast<uintptr_t>(&count)),
+            plat::MIDI_NOERROR);
+  EXPECT_TRUE(plat::IsAudioOutputOpen());
+  EXPECT_EQ(backend.GetOpenStreamCount(), 1);
+  StreamEventWriter writer;
+  writer.Add(0, 0x00643C90);
+  writer.Add(10, 0x00644090);
+  plat::MidiHeader header = HeaderOver(writer.bytes);
+  stream->SetTimeDivision(480);
+  stream->PrepareHeader(&header);
+  stream->Out(&header);
+  stream->Restart();
+  {
+    std::unique_lock lock(count.mutex);
+    ASSERT_TRUE(count.changed.wait_for(lock, std::chrono::seconds(5), [&] { return count.done == 1; }));
+  }
+  ASSERT_NE(backend.GetSynth(), nullptr);
+  EXPECT_GT(backend.GetSynth()->GetActiveVoiceCount(), 0);
+  plat::Sleep(50);  // some mixing on the audio thread
+  EXPECT_EQ(stream->Close(), plat::MIDI_NOERROR);
+  EXPECT_EQ(backend.GetOpenStreamCount(), 0);
+  EXPECT_FALSE(plat::IsAudioOutputOpen());
+}
+
+TEST(SynthMidiBackendTest, WithoutItsSoundFontNoStreamOpens) {
+  plat::SynthMidiBackend backend("/nonexistent/none.sf2");
+  std::unique_ptr<plat::MidiStream> stream;
+  EXPECT_EQ(backend.Open(stream, static_cast<uint32_t>(-1), nullptr, 0), plat::MIDI_ERR_NODEVICE);
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_FALSE(plat::IsAudioOutputOpen());
 }
 
 }  // namespace
