@@ -309,7 +309,9 @@ int32_t MidiStreamPlayer::FillStreamBuffer(bool first, MidiStreamBuffer& buffer)
     pending_ = MidiEvent{};
   }
   if (parseFlags_ & kSongEndReached) {
-    if (!loop_) return MIDI_SONG_END;
+    // A piece whose events all lie at its start would loop at one instant
+    // for ever: it ends instead.
+    if (!loop_ || streamTime_ == 0) return MIDI_SONG_END;
     RewindLocked();
     streamTime_ = 0;
     bytesHanded_ = 0;

@@ -309,6 +309,14 @@ TEST_F(MidiStreamPlayerTest, ALoopGoesOnFromTheBeginningWithoutAGap) {
   EXPECT_GE(tempos, 2u);
 }
 
+TEST_F(MidiStreamPlayerTest, ALoopOfAPieceThatTakesNoTimeEnds) {
+  SmfTrack track;
+  track.Controller(0, 0, 7, 100).NoteOn(0, 0, 60, 100).End(480);
+  ASSERT_EQ(Create(MakeSmf(0, 480, {track})), 1);
+  ASSERT_EQ(player_->Play(true), 1);
+  EXPECT_TRUE(PlayToTheEnd(10));
+}
+
 TEST_F(MidiStreamPlayerTest, StopHandsTheBuffersBackAndReopensReadyToPlay) {
   ASSERT_EQ(Create(TenTickNotes()), 1);
   ASSERT_EQ(player_->Play(false), 1);
