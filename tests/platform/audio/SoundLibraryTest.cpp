@@ -82,8 +82,9 @@ TEST_F(SoundLibraryTest, ARestartPlaysFromTheBeginning) {
   plat::Sleep(120);
   library_.ChannelPlay(handle, true);
   ASSERT_GE(MsUntilStopped(handle), 0);
-  // 120 ms played, then the whole 200 ms again.
-  EXPECT_GE(plat::GetTickCount64() - start, 300u);
+  // 120 ms played, then the whole 200 ms again (less the mixer's lead of
+  // a buffer, 23 ms).
+  EXPECT_GE(plat::GetTickCount64() - start, 280u);
 }
 
 TEST_F(SoundLibraryTest, MoreSoundsThanChannelsAllPlay) {

@@ -187,24 +187,27 @@ TEST(ThreadedMidiStreamTest, APausedStreamWaitsAndThenGoesOn) {
   CallbackLog log;
   StreamEventWriter writer;
   writer.Add(0, kNoteOn);
-  writer.Add(8, kNoteOff);  // 41.7 ms
+  writer.Add(96, kNoteOff);  // half a second later
   MidiHeader header = HeaderOver(writer.bytes);
   ThreadedMidiStream stream(out, &CallbackLog::Callback, reinterpret_cast<uintptr_t>(&log));
   stream.SetTimeDivision(96);
   stream.PrepareHeader(&header);
   stream.Out(&header);
+  const uint64_t start = RecordingMidiOut::SteadyUs();
   stream.Restart();
-  plat::Sleep(10);
+  while (out.Played().empty()) plat::Sleep(1);
   stream.Pause();
   const uint64_t pausedAt = RecordingMidiOut::SteadyUs();
-  plat::Sleep(100);
+  plat::Sleep(200);
   EXPECT_EQ(out.Messages(), std::vector<uint32_t>{kNoteOn});
   stream.Restart();
   ASSERT_TRUE(log.WaitForDone(1));
   const std::vector<PlayedMessage> played = out.Played();
   ASSERT_EQ(played.back().message, kNoteOff);
-  // The 100 ms pause is not counted as music.
-  EXPECT_GE(played.back().atUs, pausedAt + 100000);
+  // The pause is not counted as music: the note-off comes half a second of
+  // playing after the start, plus the pause.
+  EXPECT_GE(played.back().atUs, pausedAt + 200000);
+  EXPECT_GE(played.back().atUs, start + 500000 + 200000);
 }
 
 }  // namespace

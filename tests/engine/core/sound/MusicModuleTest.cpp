@@ -131,7 +131,8 @@ TEST_F(MusicModuleTest, ASoundPlaysOnceAndItsNotificationGoesToTheObjectModule) 
   ASSERT_NE(channel, MUSIC_CHANNEL_MIDI);
   EXPECT_NE(music_->IsPlaying(channel), 0);
   ASSERT_TRUE(RunUntil([&] { return !objects_->delivered.empty(); }));
-  EXPECT_GE(MsSince(start), 60u);
+  // The mixer works a buffer (23 ms) ahead of what is heard.
+  EXPECT_GE(MsSince(start), 50u);
   EXPECT_EQ(objects_->delivered, std::vector<MessageRecord>{notify});
   EXPECT_EQ(music_->IsPlaying(channel), 0);
   EXPECT_EQ(music_->GetPlayingCount(), 0u);
@@ -144,7 +145,7 @@ TEST_F(MusicModuleTest, TwoLoopsPlayTwiceAndNotifyOnce) {
   const uint64_t start = RecordingMidiOut::SteadyUs();
   const uint32_t channel = music_->PlayByName("Beep", 2, &notify);
   ASSERT_TRUE(RunUntil([&] { return !objects_->delivered.empty(); }));
-  EXPECT_GE(MsSince(start), 150u);
+  EXPECT_GE(MsSince(start), 120u);  // two plays of 80 ms, less the mixer's lead
   EXPECT_EQ(music_->IsPlaying(channel), 0);
   RunUntil([] { return false; }, 200);
   EXPECT_EQ(objects_->delivered.size(), 1u);
