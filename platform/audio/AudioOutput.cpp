@@ -67,6 +67,8 @@ void ReleaseAudioOutput() {
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The display shares SDL: it closes only once neither uses it.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool IsAudioOutputOpen() {
