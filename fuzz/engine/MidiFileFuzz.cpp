@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes to the MIDI stream player as a Standard MIDI File
+// and, when it is accepted, plays it to its end in virtual time (every buffer
+// refilled and handed back), then loops it for a while and stops.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/sound/MidiStreamPlayer.h"
+#include "platform/audio/SteppedMidiStream.h"
+
+namespace {
+
+class NullOut final : public plat::MidiOut {
+ public:
+  void ShortMessage(uint32_t message) override { sum_ += message; }
+  void NotesOff() override {}
+  uint32_t sum_ = 0;
+};
+
+// Plays until the piece ends or `steps` stream events have passed.
+void PlayFor(plat::SteppedMidiBackend& backend, MidiStreamPlayer& player, int steps) {
+  for (int i = 0; i < steps && !player.IsSongEndPending(); ++i) {
+    const std::optional<uint64_t> due = backend.NextDue();
+    if (!due) break;
+    backend.Advance(*due);
+  }
+}
+
+std::string gHome;
+
+}  // namespace
+
+// The player logs refused files; the log goes to a folder of the run's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-fuzz-midi-XXXXXX").string();
+  if (mkdtemp(pattern.data())) {
+    gHome = pattern + "/";
+    setenv("KVLM_HOME", gHome.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(gHome); });
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  NullOut out;
+  plat::SteppedMidiBackend backend(out);
+  MidiStreamPlayer player(&backend, 0);
+  if (!player.Create(std::vector<uint8_t>(data, data + size), size)) return 0;
+  player.Play(false);
+  PlayFor(backend, player, 20000);
+  player.FinishEndedSong();
+  player.Play(true);
+  PlayFor(backend, player, 2000);
+  player.Pause();
+  player.Play(false);
+  player.Stop(true);
+  return 0;
+}
