@@ -4,32 +4,21 @@
 #include <vector>
 
 #include "rules/CardRules.h"
+#include "rules/FinderMath.h"
 
 namespace {
 
-constexpr uint32_t kBombSizeUnit = 10000;
-constexpr int32_t kMinBomb = 4;
 constexpr int32_t kMinLongBomb = 6;
 constexpr int32_t kMaxLongBomb = 10;
 constexpr int32_t kMaxCollectedLongBomb = 8;
 constexpr int32_t kBaseStraightLength = 5;
 constexpr uint32_t kBaseStraightValueBase = 100;
 constexpr int32_t kMaxRunFaces = 12;
-constexpr int32_t kLowestRunFace = 2;  // the "3": runs never hold the "2"
 constexpr int32_t kLastSuit = 3;
 constexpr int32_t kAnyListLimit = 4;
 
-// The value term a bomb's size adds (none below five cards).
-uint32_t SizeTerm(int32_t size) {
-  return size > kMinBomb ? static_cast<uint32_t>(size - kMinBomb) * kBombSizeUnit : 0;
-}
-
 int32_t FaceSlots(int32_t count) {
   return std::clamp(count, 0, FACE_COUNT_SLOTS);
-}
-
-int32_t Missing(int32_t have, int32_t need) {
-  return have >= need ? 0 : need - have;
 }
 
 }  // namespace
@@ -97,7 +86,7 @@ int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_
   uint32_t bestValue = 0;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
     if (counts[f] == 0 || counts[f] + wild < size) continue;
-    const uint32_t value = SizeTerm(size) + static_cast<uint32_t>(Order(f));
+    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(Order(f));
     if (value > target && (best < 0 || value < bestValue)) {
       best = f;
       bestValue = value;
@@ -113,7 +102,7 @@ bool CCardRules::FindTwoFacesBeating(const int32_t* counts, int32_t count, int32
   const int32_t faces = FaceSlots(count);
   for (int32_t i = 0; i < faces; ++i) {
     if (counts[i] == 0 || counts[i] + wild < size1) continue;
-    const int32_t wildLeft = wild - Missing(counts[i], size1);
+    const int32_t wildLeft = wild - MissingCards(counts[i], size1);
     for (int32_t j = 0; j < faces; ++j) {
       if (j == i || counts[j] == 0 || counts[j] + wildLeft < size2) continue;
       const uint32_t value =
@@ -249,7 +238,7 @@ bool CCardRules::FindSizedBomb(const int32_t* ids, int32_t n, const int32_t* cou
   SourceCards source(ids, n);
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, face, size)) return false;
-  return Found(comb, result, type, mask, SizeTerm(size) + static_cast<uint32_t>(Order(face)), size);
+  return Found(comb, result, type, mask, BombSizeTerm(size) + static_cast<uint32_t>(Order(face)), size);
 }
 
 bool CCardRules::CollectBombs(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list) {
@@ -345,7 +334,7 @@ bool CCardRules::FindRunOfSets(const int32_t* ids, int32_t n, const int32_t* cou
   const uint32_t lengthTerm = static_cast<uint32_t>(faces) * 1000;
   for (int32_t start = kLowestRunFace; start + faces - 1 <= FACE_ACE; ++start) {
     int32_t missing = 0;
-    for (int32_t f = start; f < start + faces; ++f) missing += Missing(counts[f], perFace);
+    for (int32_t f = start; f < start + faces; ++f) missing += MissingCards(counts[f], perFace);
     const uint32_t value = lengthTerm + static_cast<uint32_t>(start);
     if (missing > wild || value <= target) continue;
     SourceCards source(ids, n);
@@ -411,12 +400,12 @@ bool CCardRules::FindTriplePairStraight(const int32_t* ids, int32_t n, const int
     std::copy_n(counts, FACE_COUNT_SLOTS, left);
     int32_t tripleMissing = 0;
     for (int32_t f = t; f < t + groups; ++f) {
-      tripleMissing += Missing(left[f], 3);
+      tripleMissing += MissingCards(left[f], 3);
       left[f] = std::max(0, left[f] - 3);
     }
     for (int32_t p = kLowestRunFace; p + groups - 1 <= FACE_ACE; ++p) {
       int32_t missing = tripleMissing;
-      for (int32_t f = p; f < p + groups; ++f) missing += Missing(left[f], 2);
+      for (int32_t f = p; f < p + groups; ++f) missing += MissingCards(left[f], 2);
       const uint32_t value = static_cast<uint32_t>(groups) * kBombSizeUnit + static_cast<uint32_t>(t) * 100 +
                              static_cast<uint32_t>(p);
       if (missing <= wild && value > target && (!found || value < bestValue)) {

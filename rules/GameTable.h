@@ -17,6 +17,7 @@
 
 #include "platform/base/Random.h"
 #include "rules/FrameRecords.h"
+#include "rules/GameTableMath.h"
 #include "rules/GameTableRecords.h"
 #include "rules/TablePlayer.h"
 
@@ -396,27 +397,9 @@ class CGameTable {
   bool rngSeeded_ = false;
 };
 
-// ---- Free functions used by the table and across the card game ----
+// ---- Name lookups used by the table and across the card game ----
 
-// seconds = whole seconds since tick (0 above cap), minutes = seconds / 60;
-// tick 0 gives 0, 0 and returns 0, else returns 1.
-int32_t ElapsedSeconds(uint32_t tick, int32_t* seconds, int32_t* minutes, int32_t cap);
-int32_t LevelFromScore(int32_t value, int32_t scale);
 // Copies the title found under the key into out (outSize bytes, cut on a
 // character boundary); nothing when absent.
 void FindRecordName(const LevelTitleMap* map, int32_t key, char* out, size_t outSize);
 int32_t LookupRecordName(const LevelTitleMap* map, int32_t key, char* out, size_t outSize);
-int32_t AllHaveBits(const uint32_t* values, int32_t n, uint32_t bits);
-int32_t AnyHasBits(const uint32_t* values, int32_t n, uint32_t bits);
-int32_t AllHaveBit2(const uint32_t* values, int32_t n);
-int32_t AllHaveBit4(const uint32_t* values, int32_t n);
-int32_t AllHaveBit4000(const uint32_t* values, int32_t n);
-// 2^floor(log2(max(smallest, 100) / 100)) x (a / 10 + 1), in 64 bits.
-int64_t BaseMultiplier(const int32_t* values, int32_t a, int32_t n);
-int32_t LevelTableValue(const int32_t* values, int32_t n, int32_t scale);
-int32_t FillMinusOne(int32_t* values, int32_t n);
-int32_t SumInts(const int32_t* values, int32_t n);
-int32_t CoversCounts(const int32_t* have, const int32_t* need, int32_t n);
-int32_t ContainsInt(const int32_t* values, int32_t n, int32_t v);
-// Uniform in [0, n) from the generator; 0 when n <= 0.
-int32_t RandomBelow(plat::Rng& rng, int32_t n);

@@ -10,38 +10,12 @@
 
 namespace {
 
-constexpr int32_t kLevelCount = 20;
-constexpr int32_t kLevelThreshold[kLevelCount] = {0,     10,    30,    60,    100,   200,  400,
-                                                  640,   920,   1240,  2140,  4640,  7390, 10390,
-                                                  13640, 20640, 35640, 51640, 68640, 86640};
-constexpr int32_t kLevelBaseScore[kLevelCount] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
-                                                  50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
-
 constexpr int32_t kReliefChance = 55;
 constexpr int32_t kReliefWeights[4] = {84, 12, 4, 0};
 constexpr int32_t kReliefPercents[4] = {10, 50, 100, 0};
 
 bool IsSilverFeeMode(int32_t mode) {
   return mode == 7 || mode == 8 || mode == 9;
-}
-
-int32_t SmallestOf(const int32_t* values, int32_t n) {
-  int32_t smallest = values[0];
-  for (int32_t i = 1; i < n; ++i) smallest = std::min(smallest, values[i]);
-  return smallest;
-}
-
-// The smallest positive value, 0 when there is none.
-int32_t SmallestPositive(const int32_t* values, int32_t n) {
-  int32_t smallest = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (values[i] > 0 && (smallest == 0 || values[i] < smallest)) smallest = values[i];
-  }
-  return smallest;
-}
-
-int64_t CeilTimesTenThousandth(int64_t a, int64_t b) {
-  return static_cast<int64_t>(std::ceil(static_cast<double>(a) * static_cast<double>(b) * 0.0001));
 }
 
 // Fee mode 6 on a win c > 0, by hundreds of the win, at most capPerHundred
@@ -65,29 +39,6 @@ int64_t FeeOnWinnings(int64_t c, int64_t rate, int64_t capPerHundred) {
 }  // namespace
 
 // ---- Levels, base score and stake ----
-
-int32_t LevelFromScore(int32_t value, int32_t scale) {
-  if (value <= 0) return 0;
-  for (int32_t level = kLevelCount - 1; level > 0; --level) {
-    if (value >= static_cast<int64_t>(scale) * kLevelThreshold[level]) return level;
-  }
-  return 0;
-}
-
-int32_t LevelTableValue(const int32_t* values, int32_t n, int32_t scale) {
-  return kLevelBaseScore[LevelFromScore(SmallestOf(values, std::max(n, 1)), scale)];
-}
-
-int64_t BaseMultiplier(const int32_t* values, int32_t a, int32_t n) {
-  const int32_t smallest = std::max(SmallestOf(values, std::max(n, 1)), 100);
-  int32_t q = smallest / 100;
-  int64_t power = 1;
-  while (q > 1) {
-    q /= 2;
-    power *= 2;
-  }
-  return power * (a / 10 + 1);
-}
 
 int32_t CGameTable::ScoreToLevel(int32_t score, int32_t scale) {
   return LevelFromScore(score, scale);

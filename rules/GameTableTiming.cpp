@@ -13,10 +13,6 @@ uint32_t SinceTick(uint32_t tick) {
   return plat::TicksSince(tick, plat::GetTickCount());
 }
 
-int64_t SecondsToMs(int32_t seconds) {
-  return static_cast<int64_t>(seconds) * 1000;
-}
-
 }  // namespace
 
 void CGameTable::CreditThinkTime(uint32_t now) {
@@ -99,19 +95,6 @@ int32_t CGameTable::IsWithinGameStart(int32_t seconds) {
 int32_t CGameTable::GetPlayTime(int32_t* seconds, int32_t* minutes) {
   if (params_.playTimeCap <= 0) params_.playTimeCap = 60000;
   return ElapsedSeconds(gameStartTime_, seconds, minutes, params_.playTimeCap);
-}
-
-int32_t ElapsedSeconds(uint32_t tick, int32_t* seconds, int32_t* minutes, int32_t cap) {
-  int32_t s = 0;
-  int32_t result = 0;
-  if (tick != 0) {
-    s = static_cast<int32_t>(SinceTick(tick) / 1000);
-    if (s > cap) s = 0;
-    result = 1;
-  }
-  if (seconds) *seconds = s;
-  if (minutes) *minutes = s / 60;
-  return result;
 }
 
 // ---- Countdown ----

@@ -2,25 +2,19 @@
 // Jokers are wild cards: they fill any face, and real cards are taken first.
 #include <algorithm>
 
+#include "rules/FinderMath.h"
 #include "rules/MainGameRules.h"
 
 namespace {
 
-constexpr uint32_t kBombSizeUnit = 10000;
-constexpr int32_t kMinBomb = 4;
 constexpr int32_t kMinStraight = 5;
 constexpr int32_t kMaxStraight = 12;
-constexpr int32_t kLowestRunFace = 2;  // the "3": straights never hold the "2"
 constexpr int32_t kSuits = 4;
 constexpr uint32_t kMixed510K = 99;
 constexpr uint32_t kOneSuit510K = 103;
 constexpr uint32_t kUnbeatable510K = 100;
 // The faces of a 510K, in the order its cards are taken.
 constexpr int32_t k510KFaces[3] = {FACE_FIVE, FACE_TEN, FACE_KING};
-
-uint32_t SizeTerm(int32_t size) {
-  return size > kMinBomb ? static_cast<uint32_t>(size - kMinBomb) * kBombSizeUnit : 0;
-}
 
 }  // namespace
 
@@ -30,7 +24,7 @@ int32_t CMainGameRules::FindLowestFaceForBomb(const int32_t* counts, int32_t, in
   uint32_t bestValue = 0;
   for (int32_t f = FACE_TWO; f <= FACE_ACE; ++f) {
     if (counts[f] + wild < size) continue;
-    const uint32_t value = SizeTerm(size) + static_cast<uint32_t>(Order(f));
+    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(Order(f));
     if (value > target && (best < 0 || value < bestValue)) {
       best = f;
       bestValue = value;
@@ -169,8 +163,8 @@ bool CMainGameRules::FindBomb(const int32_t* ids, int32_t n, const int32_t* coun
   if (face < 0) return false;
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, face, size)) return false;
-  return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK, SizeTerm(size) + static_cast<uint32_t>(Order(face)),
-               size);
+  return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK,
+               BombSizeTerm(size) + static_cast<uint32_t>(Order(face)), size);
 }
 
 bool CMainGameRules::Collect510K(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list) {

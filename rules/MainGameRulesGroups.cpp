@@ -4,6 +4,7 @@
 // kickers than a full one.
 #include <algorithm>
 
+#include "rules/FinderMath.h"
 #include "rules/MainGameRules.h"
 
 namespace {
@@ -15,11 +16,6 @@ constexpr int32_t kMaxGroup = 12;
 constexpr int32_t kMinSequenceGroups = 2;
 constexpr int32_t kMaxSequenceGroups = 12;
 constexpr int32_t kLargestKickerSet = 8;
-constexpr int32_t kLowestRunFace = 2;
-
-int32_t Missing(int32_t have, int32_t need) {
-  return have >= need ? 0 : need - have;
-}
 
 // The first face, in the scan order of groups (3 ... A, then the "2"), for
 // which `qualifies` holds; -1 when none does.
@@ -80,7 +76,7 @@ int32_t CMainGameRules::FindGroupFaceExact(const int32_t* counts, int32_t, int32
     return counts[f] <= size && counts[f] + wild >= size &&
            static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
   });
-  if (face >= 0) *shortOut = Missing(counts[face], size);
+  if (face >= 0) *shortOut = MissingCards(counts[face], size);
   return face;
 }
 
@@ -91,7 +87,7 @@ int32_t CMainGameRules::FindGroupFaceAny(const int32_t* counts, int32_t, int32_t
            static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
   });
   // Written even when nothing is missing, so no caller reads a stale value.
-  if (face >= 0) *shortOut = Missing(counts[face], size);
+  if (face >= 0) *shortOut = MissingCards(counts[face], size);
   return face;
 }
 
@@ -199,7 +195,7 @@ bool CMainGameRules::FindGroupSequence(const int32_t* ids, int32_t n, const int3
   auto findStart = [&](int32_t s, int32_t g, uint32_t target) {
     for (int32_t f = kLowestRunFace; f + g - 1 <= FACE_ACE; ++f) {
       int32_t miss = 0;
-      for (int32_t i = 0; i < g; ++i) miss += Missing(counts[f + i], s);
+      for (int32_t i = 0; i < g; ++i) miss += MissingCards(counts[f + i], s);
       if (miss <= wild && static_cast<uint32_t>(Order(f)) + SequenceShape(s, g) > target) {
         size = s;
         groups = g;
@@ -263,7 +259,7 @@ bool CMainGameRules::FindTripleWithPairEx(const int32_t* ids, int32_t n, const i
     if (face < 0 || Order(f) < Order(face)) face = f;
   }
   if (face < 0) return false;
-  const int32_t missing = Missing(counts[face], 3);
+  const int32_t missing = MissingCards(counts[face], 3);
   int32_t rest[FACE_COUNT_SLOTS];
   std::copy_n(counts, FACE_COUNT_SLOTS, rest);
   rest[face] = std::max(0, rest[face] - 3);
@@ -304,7 +300,7 @@ bool CMainGameRules::FindTriplePairStraight(const int32_t* ids, int32_t n, const
   int32_t start = -1, missing = 0;
   for (int32_t f = kLowestRunFace; f + groups - 1 <= FACE_ACE && start < 0; ++f) {
     int32_t miss = 0;
-    for (int32_t i = 0; i < groups; ++i) miss += Missing(counts[f + i], 3);
+    for (int32_t i = 0; i < groups; ++i) miss += MissingCards(counts[f + i], 3);
     if (miss <= wild && shape + static_cast<uint32_t>(Order(f)) > target) {
       start = f;
       missing = miss;
