@@ -20,22 +20,18 @@ bool InRange(int32_t v, int32_t lo, int32_t hi) {
 
 }  // namespace
 
-CCardRules::CCardRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-                       uint32_t tableOptions, int32_t extraOption, int32_t ignored7, int32_t cardCount,
-                       int32_t deckCount, int32_t handCapacity, int32_t, int32_t, int32_t, int32_t,
-                       const void*, int32_t, int32_t, int32_t, int32_t highestBid, int32_t lowestBid,
-                       int32_t defaultBid, CardValueFunction faceValue, CardValueFunction suit,
-                       CardValueFunction rank, CardValueFunction points, CardOrderFunction orderOfCard,
-                       CardOrderFunction order)
-    : CGameTable(roomId, tableNumber, levelScale, chairCount, tableOptions, extraOption, ignored7),
-      cardCount_(cardCount),
-      deckCount_(deckCount),
-      handCapacity_(handCapacity),
-      highestBid_(highestBid),
-      lowestBid_(lowestBid),
-      defaultBid_(defaultBid),
-      currentBid_(defaultBid) {
-  InstallCardFunctions({faceValue, suit, rank, points, orderOfCard, order});
+CCardRules::CCardRules(const CardRulesConfig& config)
+    : CGameTable(config.roomId, config.tableNumber, config.levelScale, config.chairCount, config.tableOptions,
+                 config.extraOption, config.ignored7),
+      cardCount_(config.cardCount),
+      deckCount_(config.deckCount),
+      handCapacity_(config.handCapacity),
+      highestBid_(config.highestBid),
+      lowestBid_(config.lowestBid),
+      defaultBid_(config.defaultBid),
+      currentBid_(config.defaultBid) {
+  InstallCardFunctions(
+      {config.faceValue, config.suit, config.rank, config.points, config.orderOfCard, config.order});
 }
 
 CCardRules::~CCardRules() = default;

@@ -54,17 +54,50 @@ struct BidRequest {
 };
 static_assert(sizeof(BidRequest) == 24);
 
+// The 27 construction values of a rules object, in the order the rules take
+// them. The defaults are the values every rules object of this program is
+// built with: -1, -1, 1, 4, 1, 0, 3, 108, 2, 32, 0, 16, 13, 0, null, 30, 4, 2,
+// 400, 0, 100 and the six default card functions.
+struct CardRulesConfig {
+  // 1-7: the table model's.
+  int32_t roomId = -1;  // keys the server settings and the table records
+  int32_t tableNumber = -1;
+  int32_t levelScale = 1;
+  int32_t chairCount = 4;
+  uint32_t tableOptions = kTableWildJokers;
+  int32_t extraOption = 0;
+  int32_t ignored7 = 3;
+  // 8-10: the cards.
+  int32_t cardCount = 108;  // valid ids are 0 ... cardCount - 1
+  int32_t deckCount = 2;    // bombs of up to 4 x decks cards
+  int32_t handCapacity = 32;
+  // 11-18: read by no rule.
+  int32_t unused11 = 0;
+  int32_t unused12 = 16;
+  int32_t unused13 = 13;
+  int32_t unused14 = 0;
+  const void* unusedTable15 = nullptr;
+  int32_t unused16 = 30;
+  int32_t unused17 = 4;
+  int32_t unused18 = 2;
+  // 19-21: the bidding phase.
+  int32_t highestBid = 400;
+  int32_t lowestBid = 0;
+  int32_t defaultBid = 100;  // the current bid after every reset
+  // 22-27: the card functions.
+  CardValueFunction faceValue = DefaultCardFaceValue;
+  CardValueFunction suit = DefaultCardSuit;
+  CardValueFunction rank = DefaultCardRank;
+  CardValueFunction points = DefaultCardPoints;
+  CardOrderFunction orderOfCard = DefaultCardOrderOfCard;
+  CardOrderFunction order = DefaultCardOrder;
+};
+
 class CCardRules : public CGameTable {
  public:
-  // Arguments 1-7 go to the table model; 11-18 have no effect on any rule
-  // and are not kept. The six card functions are installed program-wide.
-  CCardRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-             uint32_t tableOptions, int32_t extraOption, int32_t ignored7, int32_t cardCount,
-             int32_t deckCount, int32_t handCapacity, int32_t unused11, int32_t unused12, int32_t unused13,
-             int32_t unused14, const void* unusedTable15, int32_t unused16, int32_t unused17,
-             int32_t unused18, int32_t highestBid, int32_t lowestBid, int32_t defaultBid,
-             CardValueFunction faceValue, CardValueFunction suit, CardValueFunction rank,
-             CardValueFunction points, CardOrderFunction orderOfCard, CardOrderFunction order);
+  // Values 1-7 go to the table model; 11-18 have no effect on any rule and
+  // are not kept. The six card functions are installed program-wide.
+  explicit CCardRules(const CardRulesConfig& config);
   ~CCardRules() override;
 
   // ---- Table model slots replaced here ----

@@ -2,19 +2,7 @@
 
 #include <cstring>
 
-CMainGameRules::CMainGameRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-                               uint32_t tableOptions, int32_t extraOption, int32_t ignored7,
-                               int32_t cardCount, int32_t deckCount, int32_t handCapacity, int32_t unused11,
-                               int32_t unused12, int32_t unused13, int32_t unused14,
-                               const void* unusedTable15, int32_t unused16, int32_t unused17,
-                               int32_t unused18, int32_t highestBid, int32_t lowestBid, int32_t defaultBid,
-                               CardValueFunction faceValue, CardValueFunction suit, CardValueFunction rank,
-                               CardValueFunction points, CardOrderFunction orderOfCard,
-                               CardOrderFunction order)
-    : CCardRules(roomId, tableNumber, levelScale, chairCount, tableOptions, extraOption, ignored7, cardCount,
-                 deckCount, handCapacity, unused11, unused12, unused13, unused14, unusedTable15, unused16,
-                 unused17, unused18, highestBid, lowestBid, defaultBid, faceValue, suit, rank, points,
-                 orderOfCard, order) {}
+CMainGameRules::CMainGameRules(const CardRulesConfig& config) : CCardRules(config) {}
 
 CMainGameRules::~CMainGameRules() = default;
 

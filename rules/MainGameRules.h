@@ -4,9 +4,8 @@
 // jokers being wild cards), the stricter comparison, the deal, the play checks
 // and the scoring.
 //
-// Every rules object of the program is built with the same values:
-// -1, -1, 1, 4, 1, 0, 3, 108, 2, 32, 0, 16, 13, 0, null, 30, 4, 2, 400, 0, 100
-// and the six default card functions.
+// Every rules object of the program is built with the same values, the
+// defaults of CardRulesConfig.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +18,7 @@ inline constexpr int32_t kDefaultTurnWaitSeconds = 30;
 
 class CMainGameRules : public CCardRules {
  public:
-  CMainGameRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-                 uint32_t tableOptions, int32_t extraOption, int32_t ignored7, int32_t cardCount,
-                 int32_t deckCount, int32_t handCapacity, int32_t unused11, int32_t unused12,
-                 int32_t unused13, int32_t unused14, const void* unusedTable15, int32_t unused16,
-                 int32_t unused17, int32_t unused18, int32_t highestBid, int32_t lowestBid,
-                 int32_t defaultBid, CardValueFunction faceValue, CardValueFunction suit,
-                 CardValueFunction rank, CardValueFunction points, CardOrderFunction orderOfCard,
-                 CardOrderFunction order);
+  explicit CMainGameRules(const CardRulesConfig& config = CardRulesConfig{});
   ~CMainGameRules() override;
 
   // ---- Table model slots replaced here ----

@@ -367,10 +367,7 @@ class SelfPlayGame {
 }  // namespace
 
 std::unique_ptr<CMainGameRules> MakeMainGameRules(int32_t roomId, int32_t tableNumber) {
-  return std::make_unique<CMainGameRules>(roomId, tableNumber, 1, 4, kTableWildJokers, 0, 3, 108, 2, 32, 0,
-                                          16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, DefaultCardFaceValue,
-                                          DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                                          DefaultCardOrderOfCard, DefaultCardOrder);
+  return std::make_unique<CMainGameRules>(CardRulesConfig{.roomId = roomId, .tableNumber = tableNumber});
 }
 
 bool SeatGeneratedPlayers(CMainGameRules& rules, uint32_t firstUserId) {

@@ -61,10 +61,7 @@ TEST_F(SelfPlayRunTest, VerboseRunPrintsEveryPlayAndPass) {
 // or scores against its own result is caught.
 TEST_F(SelfPlayRunTest, FaultyRefereeFailsTheInvariants) {
   struct LosesTrickPoints : CMainGameRules {
-    LosesTrickPoints()
-        : CMainGameRules(-1, 1, 1, 4, kTableWildJokers, 0, 3, 108, 2, 32, 0, 16, 13, 0, nullptr, 30, 4, 2,
-                         400, 0, 100, DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank,
-                         DefaultCardPoints, DefaultCardOrderOfCard, DefaultCardOrder) {}
+    LosesTrickPoints() : CMainGameRules(CardRulesConfig{.tableNumber = 1}) {}
     int32_t CollectRoundPoints(int32_t chair) override {
       const int32_t points = CMainGameRules::CollectRoundPoints(chair);
       if (SeatGameInfo* seat = GetSeatInfo(chair); seat && points >= 5) seat->capturedPoints -= 5;
