@@ -6,6 +6,10 @@ CMainGameRules::CMainGameRules(const CardRulesConfig& config) : CCardRules(confi
 
 CMainGameRules::~CMainGameRules() = default;
 
+std::unique_ptr<CMainGameRules> MakeMainGameRules(int32_t roomId, int32_t tableNumber) {
+  return std::make_unique<CMainGameRules>(CardRulesConfig{.roomId = roomId, .tableNumber = tableNumber});
+}
+
 void CMainGameRules::ResetDealState() {
   dealMode_ = 0;
   turnedCard_ = NO_CARD;

@@ -204,3 +204,7 @@ class CMainGameRules : public CCardRules {
   int32_t decidedByPlay_ = 0;
   int32_t pointsTransferred_ = 0;  // the end-of-game transfer ran
 };
+
+// This game's rules built with the values every rules object of the program
+// is built with, for a table of `roomId` and `tableNumber`.
+std::unique_ptr<CMainGameRules> MakeMainGameRules(int32_t roomId, int32_t tableNumber);

@@ -3,7 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "rules/RemotePlay.h"
-#include "rules/SelfPlay.h"
+#include "tools/SelfPlay.h"
+#include "tools/SelfPlayRobot.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/rules/RefereeTestSupport.h"
+#include "tools/SelfPlay.h"
+#include "tools/SelfPlayRobot.h"
 
 namespace referee_test {
 namespace {
