@@ -44,10 +44,10 @@ void CCardRules::Reset(int32_t full) {
   currentBid_ = defaultBid_;
 }
 
-int32_t CCardRules::GetTableSummarySize() {
+int32_t CCardRules::GetTableSummarySize() const {
   return kTableSummarySize;
 }
-int32_t CCardRules::GetTableInfoSize() {
+int32_t CCardRules::GetTableInfoSize() const {
   return 0;
 }
 
@@ -57,7 +57,7 @@ void* CCardRules::FillTableInfo(void* out, int32_t size, int32_t, int32_t) {
   return out;
 }
 
-int32_t CCardRules::GetGameStartSize() {
+int32_t CCardRules::GetGameStartSize() const {
   return 0;
 }
 
@@ -66,7 +66,7 @@ int32_t CCardRules::FillGameStart(void* out, int32_t size, int32_t chair, int32_
   return 0;
 }
 
-int32_t CCardRules::GetGameResultSize() {
+int32_t CCardRules::GetGameResultSize() const {
   return kBaseGameResultSize;
 }
 
@@ -89,7 +89,7 @@ uint32_t CCardRules::EndPlay() {
   return status_;
 }
 
-bool CCardRules::IsInputEvent(int32_t id) {
+bool CCardRules::IsInputEvent(int32_t id) const {
   return InRange(id, kFirstInputEvent, kLastInputEvent) ||
          InRange(id, kFirstLateInputEvent, kLastLateInputEvent);
 }
@@ -110,13 +110,13 @@ bool CCardRules::SetCardState(int32_t, int32_t, int32_t) {
 }
 void CCardRules::MarkChairThrowsOld(int32_t) {}
 void CCardRules::MarkAllThrowsOld() {}
-int32_t CCardRules::GetHighestCard(int32_t) {
+int32_t CCardRules::GetHighestCard(int32_t) const {
   return 0;
 }
 CardState* CCardRules::FindCardState(int32_t) {
   return nullptr;
 }
-int32_t CCardRules::GetHandCards(int32_t, int32_t*) {
+int32_t CCardRules::GetHandCards(int32_t, int32_t*) const {
   return 0;
 }
 
@@ -140,17 +140,17 @@ int32_t CCardRules::AfterPass(PassRecord*) {
   return 1;
 }
 void CCardRules::SetLevel(int32_t) {}
-int32_t CCardRules::GetLevel() {
+int32_t CCardRules::GetLevel() const {
   return 0;
 }
 
-int32_t CCardRules::CountValidCards(const int32_t* ids, int32_t n) {
+int32_t CCardRules::CountValidCards(const int32_t* ids, int32_t n) const {
   int32_t valid = 0;
   for (int32_t i = 0; i < n; ++i) valid += IsValidId(ids[i]);
   return valid;
 }
 
-int32_t CCardRules::CountHandCards(int32_t chair) {
+int32_t CCardRules::CountHandCards(int32_t chair) const {
   if (chair < 0 || chair >= kMaxChairs) return 0;
   int32_t sum = 0;
   for (int32_t count : faceCounts_[chair]) sum += count;
@@ -162,7 +162,7 @@ int32_t CCardRules::GetFaceCount(int32_t chair, int32_t face) const {
   return faceCounts_[chair][face];
 }
 
-int32_t CCardRules::GetPartnerChair(int32_t chair) {
+int32_t CCardRules::GetPartnerChair(int32_t chair) const {
   return GetNextChair(GetNextChair(chair));
 }
 
@@ -211,7 +211,8 @@ int32_t CCardRules::OnPlayPhase() {
   return 1;
 }
 
-int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t, int32_t* wildOut) {
+int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t,
+                               int32_t* wildOut) const {
   *wildOut = 0;
   int32_t valid = 0;
   auto countFace = [counts](int32_t id) {
@@ -238,14 +239,14 @@ int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, i
   return valid;
 }
 
-bool CCardRules::IsWildCard(int32_t) {
+bool CCardRules::IsWildCard(int32_t) const {
   return false;
 }
-bool CCardRules::IsWildFace(int32_t) {
+bool CCardRules::IsWildFace(int32_t) const {
   return false;
 }
 
-int32_t CCardRules::CountWildFaceCards(const int32_t* counts, int32_t n, int32_t exceptFace) {
+int32_t CCardRules::CountWildFaceCards(const int32_t* counts, int32_t n, int32_t exceptFace) const {
   int32_t sum = 0;
   for (int32_t i = 0; i < std::min(n, FACE_COUNT_SLOTS); ++i) {
     if (counts[i] != 0 && IsWildFace(i) && i != exceptFace) sum += counts[i];
@@ -282,7 +283,7 @@ bool CCardRules::AnalyzeCards(int32_t, const int32_t* ids, int32_t n, CardRulesC
   return list.count > 0;
 }
 
-bool CCardRules::CanBeat(const CardCombination& last, const CardCombination& candidate) {
+bool CCardRules::CanBeat(const CardCombination& last, const CardCombination& candidate) const {
   return BeatsCombination(last, candidate, ShapeRule::kNone);
 }
 

@@ -72,7 +72,7 @@ bool CCardRules::Found(CardCombination& comb, CardCombination& result, uint32_t 
   return true;
 }
 
-int32_t CCardRules::FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild) {
+int32_t CCardRules::FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild) const {
   int32_t best = -1;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
     if (counts[f] != 0 && counts[f] + wild >= size && (best < 0 || Order(f) > Order(best))) best = f;
@@ -81,7 +81,7 @@ int32_t CCardRules::FindHighestFace(const int32_t* counts, int32_t count, int32_
 }
 
 int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_t size, int32_t wild,
-                                    uint32_t target) {
+                                    uint32_t target) const {
   int32_t best = -1;
   uint32_t bestValue = 0;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
@@ -96,7 +96,8 @@ int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_
 }
 
 bool CCardRules::FindTwoFacesBeating(const int32_t* counts, int32_t count, int32_t size1, int32_t size2,
-                                     int32_t wild, uint32_t target, int32_t* face1Out, int32_t* face2Out) {
+                                     int32_t wild, uint32_t target, int32_t* face1Out,
+                                     int32_t* face2Out) const {
   bool found = false;
   uint32_t bestValue = 0;
   const int32_t faces = FaceSlots(count);
@@ -127,7 +128,7 @@ int32_t CCardRules::TakeFace(int32_t* counts, int32_t count, int32_t size, int32
   return face;
 }
 
-int32_t CCardRules::FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target) {
+int32_t CCardRules::FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target) const {
   int32_t best = -1;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
     if (counts[f] == 0 || static_cast<uint32_t>(Order(f)) <= target) continue;

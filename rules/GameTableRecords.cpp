@@ -29,7 +29,7 @@ std::string_view FieldText(const char (&field)[N]) {
 
 }  // namespace
 
-int32_t CGameTable::GetTableSummarySize() {
+int32_t CGameTable::GetTableSummarySize() const {
   return sizeof(TableSummary);
 }
 
@@ -172,7 +172,7 @@ int32_t CGameTable::FillLeaveReport(const LeaveSettlement* settlement, int32_t /
   return 1;
 }
 
-int32_t CGameTable::IsReportableChange(GameResultRecord* result, int32_t /*size*/) {
+int32_t CGameTable::IsReportableChange(const GameResultRecord* result, int32_t /*size*/) const {
   if (!result || !(tableOptions_ & kTableReportLargeChanges) || params_.reportThreshold == 0) return 0;
   for (int32_t i = 0; i < chairCount_; ++i) {
     if (result->silverChange[i] >= params_.reportThreshold) return 1;
@@ -306,7 +306,7 @@ int32_t CGameTable::RemakeRobotPlayer(int32_t ownChair, UserInfo* info) {
   return 0;
 }
 
-std::string CGameTable::GetDefaultPlayerName(int32_t chair) {
+std::string CGameTable::GetDefaultPlayerName(int32_t chair) const {
   static constexpr const char* kLabels[kMaxChairs] = {"【甲】", "【乙】", "【丙】", "【丁】",
                                                       "【午】", "【己】", "【庚】", "【辛】"};
   std::string name = "游戏玩家";

@@ -40,33 +40,33 @@ int64_t FeeOnWinnings(int64_t c, int64_t rate, int64_t capPerHundred) {
 
 // ---- Levels, base score and stake ----
 
-int32_t CGameTable::ScoreToLevel(int32_t score, int32_t scale) {
+int32_t CGameTable::ScoreToLevel(int32_t score, int32_t scale) const {
   return LevelFromScore(score, scale);
 }
 
-void CGameTable::ComputeLevels(const int32_t* scores, const int32_t* changes, int32_t* levels) {
+void CGameTable::ComputeLevels(const int32_t* scores, const int32_t* changes, int32_t* levels) const {
   for (int32_t i = 0; i < chairCount_; ++i) {
     levels[i] = ScoreToLevel(ClampToInt32(static_cast<int64_t>(scores[i]) + changes[i]), levelScale_);
   }
 }
 
-int32_t CGameTable::GetBaseScoreFor(const int32_t* values, int32_t /*unused*/) {
+int32_t CGameTable::GetBaseScoreFor(const int32_t* values, int32_t /*unused*/) const {
   if (HasSettings()) return settings_.baseScore;
   return LevelTableValue(values, chairCount_, levelScale_);
 }
 
-int32_t CGameTable::ComputeBaseScore(int32_t requested) {
+int32_t CGameTable::ComputeBaseScore(int32_t requested) const {
   if (requested > 0) return requested;
   int32_t scores[kMaxChairs] = {};
   for (int32_t i = 0; i < chairCount_; ++i) scores[i] = players_[i] ? players_[i]->score : 0;
   return GetBaseScoreFor(scores, 0);
 }
 
-int64_t CGameTable::GetStakeMultiplier(const int32_t* values, int32_t a) {
+int64_t CGameTable::GetStakeMultiplier(const int32_t* values, int32_t a) const {
   return BaseMultiplier(values, a, chairCount_);
 }
 
-int32_t CGameTable::ComputeStake(int32_t unit) {
+int32_t CGameTable::ComputeStake(int32_t unit) const {
   int32_t silver[kMaxChairs] = {};
   for (int32_t i = 0; i < chairCount_; ++i) silver[i] = players_[i] ? players_[i]->silver : 0;
   const int32_t a = allHave2_ ? 0 : tableNumber_;
@@ -199,7 +199,7 @@ int32_t CGameTable::ApplySilverFee(const int32_t* silver, int32_t* remaining, in
   return ClampToInt32(total);
 }
 
-int32_t CGameTable::GetFeeCapPerHundred() {
+int32_t CGameTable::GetFeeCapPerHundred() const {
   return 5;
 }
 
@@ -370,14 +370,14 @@ int32_t CGameTable::ReliefForLoss(int32_t loss) {
   return ClampToInt32(loss + reduction);
 }
 
-void CGameTable::GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) {
+void CGameTable::GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) const {
   if (chance) *chance = kReliefChance;
   if (n < 4 || !weights || !percents) return;
   std::copy(std::begin(kReliefWeights), std::end(kReliefWeights), weights);
   std::copy(std::begin(kReliefPercents), std::end(kReliefPercents), percents);
 }
 
-int32_t CGameTable::GetReliefList(uint32_t* userIds, int32_t* amounts) {
+int32_t CGameTable::GetReliefList(uint32_t* userIds, int32_t* amounts) const {
   if (!IsLossReliefOn()) return 0;
   int32_t any = 0;
   for (int32_t i = 0; i < chairCount_; ++i) {
@@ -392,7 +392,7 @@ int32_t CGameTable::GetReliefList(uint32_t* userIds, int32_t* amounts) {
 
 // ---- A player who leaves during a game ----
 
-int32_t CGameTable::ComputePenalty(int32_t chair, int32_t units, int32_t* compensation) {
+int32_t CGameTable::ComputePenalty(int32_t chair, int32_t units, int32_t* compensation) const {
   if (compensation) *compensation = 0;
   if (!IsChairInRange(chair) || !players_[chair]) return 0;
   int64_t penalty = SaturatingMul(stake_, units);
@@ -404,7 +404,7 @@ int32_t CGameTable::ComputePenalty(int32_t chair, int32_t units, int32_t* compen
   return ClampToInt32(penalty);
 }
 
-int32_t CGameTable::ShareOfAmount(int32_t receiver, int32_t payer, int32_t amount) {
+int32_t CGameTable::ShareOfAmount(int32_t receiver, int32_t payer, int32_t amount) const {
   if (receiver == payer || !IsChairInRange(payer)) return 0;
   const int32_t team = teams_[payer];
   const int32_t others = CountOtherGroupChairs(team);

@@ -52,8 +52,22 @@ TableInfo* CMainGameRules::GetTableInfoPtr() {
   return tableInfo_.get();
 }
 
+const TableInfo& CMainGameRules::KeptRecord() const {
+  if (tableInfo_) return *tableInfo_;
+  static const TableInfo fresh = [] {
+    TableInfo record;
+    InitTableInfo(&record);
+    return record;
+  }();
+  return fresh;
+}
+
 SeatGameInfo* CMainGameRules::GetSeatInfo(int32_t chair) {
   return IsGameChair(chair) ? &GetTableInfoPtr()->seats[chair] : nullptr;
+}
+
+const SeatGameInfo* CMainGameRules::GetSeatInfo(int32_t chair) const {
+  return IsGameChair(chair) ? &KeptRecord().seats[chair] : nullptr;
 }
 
 void CMainGameRules::SetLevel(int32_t face) {
@@ -61,15 +75,15 @@ void CMainGameRules::SetLevel(int32_t face) {
 }
 
 // Reading the level creates no record: a record not yet made would read 1.
-int32_t CMainGameRules::GetLevel() {
+int32_t CMainGameRules::GetLevel() const {
   return tableInfo_ ? tableInfo_->play.level : FACE_TWO;
 }
 
-bool CMainGameRules::IsWildCard(int32_t id) {
+bool CMainGameRules::IsWildCard(int32_t id) const {
   return JokersAreWild() && CardSuit(id, 0) == SUIT_JOKER;
 }
 
-bool CMainGameRules::CanBeat(const CardCombination& last, const CardCombination& candidate) {
+bool CMainGameRules::CanBeat(const CardCombination& last, const CardCombination& candidate) const {
   return BeatsCombination(last, candidate, ShapeRule::kPlay);
 }
 

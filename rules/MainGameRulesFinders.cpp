@@ -19,7 +19,7 @@ constexpr int32_t k510KFaces[3] = {FACE_FIVE, FACE_TEN, FACE_KING};
 }  // namespace
 
 int32_t CMainGameRules::FindLowestFaceForBomb(const int32_t* counts, int32_t, int32_t size, int32_t wild,
-                                              uint32_t target) {
+                                              uint32_t target) const {
   int32_t best = -1;
   uint32_t bestValue = 0;
   for (int32_t f = FACE_TWO; f <= FACE_ACE; ++f) {

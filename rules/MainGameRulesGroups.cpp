@@ -71,7 +71,7 @@ int32_t CMainGameRules::TakeKickers(const int32_t* plan, int32_t, int32_t* dst, 
 }
 
 int32_t CMainGameRules::FindGroupFaceExact(const int32_t* counts, int32_t, int32_t size, int32_t wild,
-                                           uint32_t target, int32_t* shortOut) {
+                                           uint32_t target, int32_t* shortOut) const {
   const int32_t face = FirstInGroupOrder([&](int32_t f) {
     return counts[f] <= size && counts[f] + wild >= size &&
            static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
@@ -81,7 +81,7 @@ int32_t CMainGameRules::FindGroupFaceExact(const int32_t* counts, int32_t, int32
 }
 
 int32_t CMainGameRules::FindGroupFaceAny(const int32_t* counts, int32_t, int32_t size, int32_t wild,
-                                         uint32_t target, int32_t* shortOut) {
+                                         uint32_t target, int32_t* shortOut) const {
   const int32_t face = FirstInGroupOrder([&](int32_t f) {
     return counts[f] + wild >= size &&
            static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;

@@ -68,14 +68,14 @@ bool IsWonOrClear(int32_t our, int32_t their) {
 
 // ---- The turn ring and card-table lookups ----
 
-int32_t CMainGameRules::GetNextChair(int32_t chair) {
+int32_t CMainGameRules::GetNextChair(int32_t chair) const {
   for (int32_t i = 0; i < kGameChairs; ++i) {
     if (seatOrder_[i] == chair) return seatOrder_[(i + 3) % kGameChairs];
   }
   return -1;
 }
 
-int32_t CMainGameRules::GetPrevChair(int32_t chair) {
+int32_t CMainGameRules::GetPrevChair(int32_t chair) const {
   for (int32_t i = 0; i < kGameChairs; ++i) {
     if (seatOrder_[i] == chair) return seatOrder_[(i + 1) % kGameChairs];
   }
@@ -99,7 +99,7 @@ bool CMainGameRules::SetCardState(int32_t id, int32_t owner, int32_t status) {
   return true;
 }
 
-int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) {
+int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) const {
   const int32_t capacity = std::min(handCapacity_, kHandSlots);
   int32_t count = 0;
   for (const CardState& card : GetPlayState()->cards) {
@@ -109,7 +109,7 @@ int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) {
   return count;
 }
 
-int32_t CMainGameRules::GetHighestCard(int32_t chair) {
+int32_t CMainGameRules::GetHighestCard(int32_t chair) const {
   const int32_t level = GetLevel();
   int32_t best = NO_CARD;
   int32_t bestOrder = 0;
@@ -124,7 +124,7 @@ int32_t CMainGameRules::GetHighestCard(int32_t chair) {
   return best;
 }
 
-int32_t CMainGameRules::FindChairByRank(int32_t rank) {
+int32_t CMainGameRules::FindChairByRank(int32_t rank) const {
   const PlayState& play = *GetPlayState();
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     if (play.finishRank[chair] == rank) return chair;
@@ -132,7 +132,7 @@ int32_t CMainGameRules::FindChairByRank(int32_t rank) {
   return -1;
 }
 
-int32_t CMainGameRules::GetCapturedPoints(int32_t chair) {
+int32_t CMainGameRules::GetCapturedPoints(int32_t chair) const {
   int32_t points = 0;
   for (const CardState& card : GetPlayState()->cards) {
     if (card.status == kCardInHand && card.owner == chair) points += CardPoints(card.id, 0);
@@ -360,7 +360,7 @@ void CMainGameRules::AssignRemainingRanks() {
 
 // ---- When the game is decided ----
 
-bool CMainGameRules::IsGameDecided(int32_t currentChair, int32_t player) {
+bool CMainGameRules::IsGameDecided(int32_t currentChair, int32_t player) const {
   const PlayState& state = *GetPlayState();
   if (sideOut_ && (!IsGameChair(currentChair) || stillPlaying_[currentChair] == 0)) return true;
   if (!IsGameChair(player) || !state.finished[player]) return false;
@@ -383,7 +383,7 @@ bool CMainGameRules::IsGameDecided(int32_t currentChair, int32_t player) {
   }
 }
 
-bool CMainGameRules::IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints) {
+bool CMainGameRules::IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints) const {
   if (!IsGameChair(leader)) return false;
   if (sideOut_) return true;
   if (trickPoints == 0) return false;

@@ -18,7 +18,7 @@ void InvariantChecker::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
 }
 
-void InvariantChecker::CheckCards(CMainGameRules& rules) {
+void InvariantChecker::CheckCards(const CMainGameRules& rules) {
   const PlayState& state = *rules.GetPlayState();
   std::array<int32_t, kDeckCards> seen{};
   std::array<int32_t, kGameChairs> inHand{};
@@ -40,7 +40,7 @@ void InvariantChecker::CheckCards(CMainGameRules& rules) {
   if (!rules.CheckDeck()) Fail(report_.cardsConserved, "the deck check fails");
 }
 
-void InvariantChecker::CheckDeal(CMainGameRules& rules) {
+void InvariantChecker::CheckDeal(const CMainGameRules& rules) {
   CheckCards(rules);
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     if (rules.CountHandCards(chair) != kCardsPerHand) {
@@ -49,7 +49,7 @@ void InvariantChecker::CheckDeal(CMainGameRules& rules) {
   }
 }
 
-void InvariantChecker::CheckPoints(CMainGameRules& rules) {
+void InvariantChecker::CheckPoints(const CMainGameRules& rules) {
   int32_t total = rules.GetPlayState()->trickPoints;
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     total += rules.GetSeatInfo(chair)->capturedPoints + rules.GetCapturedPoints(chair);

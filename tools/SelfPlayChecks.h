@@ -22,11 +22,11 @@ class InvariantChecker {
 
   // Every id once, every card in a hand or played, the face counts equal to
   // the cards in hand.
-  void CheckCards(CMainGameRules& rules);
+  void CheckCards(const CMainGameRules& rules);
   // The cards, and 27 of them in every hand.
-  void CheckDeal(CMainGameRules& rules);
+  void CheckDeal(const CMainGameRules& rules);
   // Captured, held and on the table: 200 points at every step.
-  void CheckPoints(CMainGameRules& rules);
+  void CheckPoints(const CMainGameRules& rules);
   // The result against a scoring of its own words: bonus payments, then one
   // or two points from each losing chair to each winning one.
   void CheckResult(const GameResult& result);
