@@ -1,7 +1,5 @@
 #include "rules/GameTableMath.h"
 
-#include "platform/base/Clock.h"
-
 namespace {
 
 constexpr int32_t kLevelCount = 20;
@@ -44,7 +42,7 @@ int32_t ElapsedSeconds(uint32_t tick, int32_t* seconds, int32_t* minutes, int32_
   int32_t s = 0;
   int32_t result = 0;
   if (tick != 0) {
-    s = static_cast<int32_t>(plat::TicksSince(tick, plat::GetTickCount()) / 1000);
+    s = static_cast<int32_t>(SinceTick(tick) / 1000);
     if (s > cap) s = 0;
     result = 1;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Random.h"
 
 // ---- Wide money arithmetic ----
@@ -47,8 +48,15 @@ inline int32_t SmallestPositive(const int32_t* values, int32_t n) {
   return smallest;
 }
 
+// ---- Time ----
+
 inline int64_t SecondsToMs(int32_t seconds) {
   return static_cast<int64_t>(seconds) * 1000;
+}
+
+// Milliseconds from `tick` to now, across a wrap of the tick count.
+inline uint32_t SinceTick(uint32_t tick) {
+  return plat::TicksSince(tick, plat::GetTickCount());
 }
 
 // ---- Free helpers used by the table and across the card game ----

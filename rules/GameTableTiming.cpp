@@ -6,15 +6,6 @@
 #include "rules/GameTable.h"
 #include "rules/GameTableMath.h"
 
-namespace {
-
-// Milliseconds since `tick`, across a wrap of the tick count.
-uint32_t SinceTick(uint32_t tick) {
-  return plat::TicksSince(tick, plat::GetTickCount());
-}
-
-}  // namespace
-
 void CGameTable::CreditThinkTime(uint32_t now) {
   if (IsChairInRange(currentChair_) && turnStartTime_ != 0) {
     const int64_t total =

@@ -233,7 +233,7 @@ void CMainGameRules::MarkAllThrowsOld() {
 
 int32_t CMainGameRules::AddThinkTime(int32_t chair) {
   if (SeatGameInfo* seat = GetSeatInfo(chair)) {
-    const int64_t seconds = plat::TicksSince(statusTime_, plat::GetTickCount()) / 1000;
+    const int64_t seconds = SinceTick(statusTime_) / 1000;
     seat->thinkTime = ClampToInt32(seat->thinkTime + seconds);
     seat->turnWait = turnWait_;
   }
