@@ -156,8 +156,9 @@ int32_t CCardRules::MoveCards(int32_t* dst, int32_t dstLen, int32_t* src, int32_
       }
     }
   };
+  // The face is compared first: it is the cheap test and the one that fails.
   takeWhere([&](int32_t id) {
-    return !IsWildCard(id) && CardFaceValue(id, 0) == face && (suit == -1 || CardSuit(id, 0) == suit);
+    return CardFaceValue(id, 0) == face && (suit == -1 || CardSuit(id, 0) == suit) && !IsWildCard(id);
   });
   takeWhere([&](int32_t id) { return IsWildCard(id); });
   if (taken == n) SortCards(dst + start, taken, sortByOrder);

@@ -101,11 +101,16 @@ bool CMainGameRules::SetCardState(int32_t id, int32_t owner, int32_t status) {
 
 int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) const {
   const int32_t capacity = std::min(handCapacity_, kHandSlots);
+  // Every card is written to the next free slot and kept only when it is in
+  // the chair's hand: which cards those are follows no pattern a branch could
+  // learn. The slot past the last one kept absorbs the rest.
+  int32_t found[kHandSlots + 1];
   int32_t count = 0;
   for (const CardState& card : GetPlayState()->cards) {
-    if (count >= capacity) break;
-    if (card.status == kCardInHand && card.owner == chair) out[count++] = card.id;
+    found[count] = card.id;
+    count += (card.status == kCardInHand) & (card.owner == chair) & (count < capacity);
   }
+  std::copy_n(found, count, out);
   return count;
 }
 
@@ -135,7 +140,8 @@ int32_t CMainGameRules::FindChairByRank(int32_t rank) const {
 int32_t CMainGameRules::GetCapturedPoints(int32_t chair) const {
   int32_t points = 0;
   for (const CardState& card : GetPlayState()->cards) {
-    if (card.status == kCardInHand && card.owner == chair) points += CardPoints(card.id, 0);
+    const bool held = (card.status == kCardInHand) & (card.owner == chair);
+    if (held) points += CardPoints(card.id, 0);
   }
   return points;
 }
@@ -153,7 +159,7 @@ bool CMainGameRules::CheckPlay(PlayRecord* play) {
 
   const int32_t inHand = std::min(CountHandCards(chair), std::min(handCapacity_, kHandSlots));
   const int32_t wholeHand = inHand == claimed.count ? 1 : 0;
-  CombinationList readings{};
+  CombinationList readings;  // ClassifyCards zeroes it
   if (!ClassifyCards(chair, claimed.cards, COMBINATION_CARD_SLOTS, readings, claimed.type, wholeHand)) {
     return false;
   }
@@ -219,15 +225,17 @@ int32_t CMainGameRules::CollectRoundPoints(int32_t chair) {
   return points;
 }
 
+// Both walk the whole stack; the status is rewritten without a branch.
 void CMainGameRules::MarkChairThrowsOld(int32_t chair) {
   for (CardState& card : GetPlayState()->cards) {
-    if (card.status == kCardInTrick && card.owner == chair) card.status = kCardPlayedEarlier;
+    const bool old = (card.status == kCardInTrick) & (card.owner == chair);
+    card.status = old ? kCardPlayedEarlier : card.status;
   }
 }
 
 void CMainGameRules::MarkAllThrowsOld() {
   for (CardState& card : GetPlayState()->cards) {
-    if (card.status == kCardInTrick) card.status = kCardPlayedEarlier;
+    card.status = card.status == kCardInTrick ? kCardPlayedEarlier : card.status;
   }
 }
 

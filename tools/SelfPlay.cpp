@@ -46,10 +46,10 @@ class SelfPlayGame {
       if (outcome < 0) outcome = PassTurn(chair);
       if (outcome < 0) break;
       decided = outcome == 1;
-      check_.CheckCards(rules_);
-      check_.CheckPoints(rules_);
+      check_.CheckStep(rules_);
     }
 
+    check_.CheckDeckCheck(rules_);
     GameResult result{};
     rules_.FinishGame(&result.table, sizeof result, rules_.GetStartChair(), 0, nullptr);
     if (decided) check_.CheckResult(result);

@@ -7,6 +7,18 @@ namespace {
 constexpr int32_t kAllPoints = 200;
 constexpr int32_t kCardsPerHand = 27;
 
+// The card points of every id of the two decks, from the rule itself rather
+// than from the referee's card functions: a 5 is worth 5, a 10 and a K 10.
+constexpr std::array<int8_t, kDeckCards> kPointsOfId = [] {
+  std::array<int8_t, kDeckCards> points{};
+  for (int32_t id = 0; id < kDeckCards; ++id) {
+    const int32_t inDeck = id % 54;    // 52 and 53 are the jokers
+    const int32_t face = inDeck % 13;  // 0 is the "2", 3 the "5", 8 the "10", 11 the "K"
+    if (inDeck < 52) points[static_cast<size_t>(id)] = face == 3 ? 5 : face == 8 || face == 11 ? 10 : 0;
+  }
+  return points;
+}();
+
 }  // namespace
 
 void InvariantChecker::Fail(bool& flag, const std::string& what) {
@@ -18,43 +30,84 @@ void InvariantChecker::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
 }
 
-void InvariantChecker::CheckCards(const CMainGameRules& rules) {
+void InvariantChecker::CheckStep(const CMainGameRules& rules) {
   const PlayState& state = *rules.GetPlayState();
-  std::array<int32_t, kDeckCards> seen{};
-  std::array<int32_t, kGameChairs> inHand{};
+  // One pass over the stack, with no branch on what a card holds, gathers
+  // what every check below needs: whether some id is foreign or repeated or
+  // some card has no owner, the cards and the points each chair holds.
+  // Everything is kept in registers: the ids seen as two 64-bit masks, the
+  // cards in each hand as four 16-bit counts of one word.
+  uint64_t seenLow = 0, seenHigh = 0;
+  uint64_t broken = 0;
+  uint64_t inHandCounts = 0;
+  int32_t held = 0;
   for (const CardState& card : state.cards) {
-    if (card.id < 0 || card.id >= kDeckCards || seen[card.id]++) {
+    const auto id = static_cast<uint32_t>(card.id);
+    const auto owner = static_cast<uint32_t>(card.owner);
+    const auto status = static_cast<uint32_t>(card.status);
+    const bool known = id < static_cast<uint32_t>(kDeckCards);
+    const uint32_t slot = known ? id : 0;
+    const uint64_t bit = uint64_t{known} << (slot & 63);
+    const uint64_t low = slot < 64 ? bit : 0;
+    const uint64_t high = slot < 64 ? 0 : bit;
+    broken |= uint64_t{!known} | (seenLow & low) | (seenHigh & high);
+    seenLow |= low;
+    seenHigh |= high;
+    const bool owned = owner < static_cast<uint32_t>(kGameChairs);
+    broken |= uint64_t{!owned} |
+              uint64_t{status - kCardInHand > static_cast<uint32_t>(kCardPlayedEarlier - kCardInHand)};
+    const bool mine = (status == kCardInHand) & owned;
+    inHandCounts += uint64_t{mine} << (16 * (owner & 3));
+    held += mine ? kPointsOfId[slot] : 0;
+  }
+
+  // Every id once, every card in a hand or played, the face counts equal to
+  // the cards in hand.
+  if (broken) {
+    ReportBrokenStack(state);
+  } else {
+    for (int32_t chair = 0; chair < kGameChairs; ++chair) {
+      const auto inHand = static_cast<int32_t>((inHandCounts >> (16 * chair)) & 0xFFFF);
+      if (inHand != rules.CountHandCards(chair)) {
+        Fail(report_.cardsConserved, "face counts of chair " + std::to_string(chair) + " disagree");
+        break;
+      }
+    }
+  }
+
+  // Captured, held and on the table: 200 points at every step.
+  int32_t total = state.trickPoints + held;
+  for (int32_t chair = 0; chair < kGameChairs; ++chair) total += rules.GetSeatInfo(chair)->capturedPoints;
+  if (total != kAllPoints) Fail(report_.pointsConserved, "points add up to " + std::to_string(total));
+}
+
+// The first card that breaks the stack names the fault.
+void InvariantChecker::ReportBrokenStack(const PlayState& state) {
+  std::array<bool, kDeckCards> seen{};
+  for (const CardState& card : state.cards) {
+    if (card.id < 0 || card.id >= kDeckCards || seen[static_cast<size_t>(card.id)]) {
       return Fail(report_.cardsConserved, "card ids are not a permutation of the deck");
     }
+    seen[static_cast<size_t>(card.id)] = true;
     if (card.owner < 0 || card.owner >= kGameChairs || card.status < kCardInHand ||
         card.status > kCardPlayedEarlier) {
       return Fail(report_.cardsConserved, "card " + std::to_string(card.id) + " has no owner");
     }
-    if (card.status == kCardInHand) ++inHand[card.owner];
   }
-  for (int32_t chair = 0; chair < kGameChairs; ++chair) {
-    if (inHand[chair] != rules.CountHandCards(chair)) {
-      return Fail(report_.cardsConserved, "face counts of chair " + std::to_string(chair) + " disagree");
-    }
-  }
+}
+
+void InvariantChecker::CheckDeckCheck(const CMainGameRules& rules) {
   if (!rules.CheckDeck()) Fail(report_.cardsConserved, "the deck check fails");
 }
 
 void InvariantChecker::CheckDeal(const CMainGameRules& rules) {
-  CheckCards(rules);
+  CheckStep(rules);
+  CheckDeckCheck(rules);
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     if (rules.CountHandCards(chair) != kCardsPerHand) {
       Fail(report_.cardsConserved, "chair " + std::to_string(chair) + " was not dealt 27 cards");
     }
   }
-}
-
-void InvariantChecker::CheckPoints(const CMainGameRules& rules) {
-  int32_t total = rules.GetPlayState()->trickPoints;
-  for (int32_t chair = 0; chair < kGameChairs; ++chair) {
-    total += rules.GetSeatInfo(chair)->capturedPoints + rules.GetCapturedPoints(chair);
-  }
-  if (total != kAllPoints) Fail(report_.pointsConserved, "points add up to " + std::to_string(total));
 }
 
 void InvariantChecker::CheckResult(const GameResult& result) {

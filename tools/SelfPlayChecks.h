@@ -20,18 +20,23 @@ class InvariantChecker {
   void Fail(bool& flag, const std::string& what);
   void Log(const std::string& line) const;
 
-  // Every id once, every card in a hand or played, the face counts equal to
-  // the cards in hand.
-  void CheckCards(const CMainGameRules& rules);
-  // The cards, and 27 of them in every hand.
+  // After every step: every id once, every card in a hand or played, the face
+  // counts equal to the cards in hand; captured, held and on the table, 200
+  // points.
+  void CheckStep(const CMainGameRules& rules);
+  // The referee's own deck check. It reads only the ids, which every step
+  // finds to be the deck in some order, so it runs where a game starts and
+  // where it ends.
+  void CheckDeckCheck(const CMainGameRules& rules);
+  // The step's checks, the deck check, and 27 cards in every hand.
   void CheckDeal(const CMainGameRules& rules);
-  // Captured, held and on the table: 200 points at every step.
-  void CheckPoints(const CMainGameRules& rules);
   // The result against a scoring of its own words: bonus payments, then one
   // or two points from each losing chair to each winning one.
   void CheckResult(const GameResult& result);
 
  private:
+  void ReportBrokenStack(const PlayState& state);
+
   const SelfPlayOptions& options_;
   SelfPlayReport& report_;
   int64_t game_ = 0;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
-#include <vector>
+#include <iterator>
 
 namespace {
 
@@ -24,76 +23,74 @@ Hand ReadHand(CMainGameRules& rules, int32_t chair) {
   return hand;
 }
 
-using Finder = std::function<bool(CMainGameRules&, const Hand&, CardCombination&)>;
+// The finders the robot tries, with the length a straight or pair straight
+// must have.
+enum class Finder { kSingle, kPair, kStraight, kPairStraight, kGroup, kSequence, k510K, kBomb };
 
-bool FindSingleIn(CMainGameRules& r, const Hand& h, CardCombination& c) {
-  return r.FindSingle(h.ids, h.n, c);
+struct FinderCall {
+  Finder finder;
+  int32_t length = 0;
+};
+
+bool RunFinder(CMainGameRules& r, const Hand& h, FinderCall call, CardCombination& c) {
+  switch (call.finder) {
+    case Finder::kSingle:
+      return r.FindSingle(h.ids, h.n, c);
+    case Finder::kPair:
+      return r.FindPair(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c);
+    case Finder::kStraight:
+      return r.FindStraight(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, call.length);
+    case Finder::kPairStraight:
+      return r.FindPairStraight(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, call.length);
+    case Finder::kGroup:
+      return r.FindGroupWithKickers(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, 0);
+    case Finder::kSequence:
+      return r.FindGroupSequence(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, 0);
+    case Finder::k510K:
+      return r.Find510K(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c);
+    case Finder::kBomb:
+      return r.FindBomb(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, 0);
+  }
+  return false;
 }
-bool FindPairIn(CMainGameRules& r, const Hand& h, CardCombination& c) {
-  return r.FindPair(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c);
-}
-bool FindStraightIn(CMainGameRules& r, const Hand& h, CardCombination& c, int32_t length) {
-  return r.FindStraight(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, length);
-}
-bool FindPairStraightIn(CMainGameRules& r, const Hand& h, CardCombination& c, int32_t pairs) {
-  return r.FindPairStraight(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, pairs);
-}
-bool FindGroupIn(CMainGameRules& r, const Hand& h, CardCombination& c) {
-  return r.FindGroupWithKickers(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, 0);
-}
-bool FindSequenceIn(CMainGameRules& r, const Hand& h, CardCombination& c) {
-  return r.FindGroupSequence(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, 0);
-}
-bool Find510KIn(CMainGameRules& r, const Hand& h, CardCombination& c) {
-  return r.Find510K(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c);
-}
-bool FindBombIn(CMainGameRules& r, const Hand& h, CardCombination& c) {
-  return r.FindBomb(h.ids, h.n, h.counts, FACE_COUNT_SLOTS, h.wild, c, 0);
-}
+
+constexpr int kMostFinders = 8;
+
+// A lead tries every type; the shortest straights and pair straights.
+constexpr FinderCall kLeadFinders[] = {
+    {Finder::kSingle}, {Finder::kPair},     {Finder::kStraight, 5}, {Finder::kPairStraight, 3},
+    {Finder::kGroup},  {Finder::kSequence}, {Finder::k510K},        {Finder::kBomb},
+};
+static_assert(std::size(kLeadFinders) == kMostFinders);
 
 // The finder of the trick's type, then the types that beat every other.
-std::vector<Finder> FollowFinders(const CardCombination& last) {
-  std::vector<Finder> finders;
+int FollowFinders(const CardCombination& last, FinderCall* out) {
+  int n = 0;
   switch (last.type) {
     case HT_SINGLE:
-      finders.emplace_back(FindSingleIn);
+      out[n++] = {Finder::kSingle};
       break;
     case HT_PAIR:
-      finders.emplace_back(FindPairIn);
+      out[n++] = {Finder::kPair};
       break;
     case HT_STRAIGHT:
-      finders.emplace_back(
-          [n = last.count](auto& r, auto& h, auto& c) { return FindStraightIn(r, h, c, n); });
+      out[n++] = {Finder::kStraight, last.count};
       break;
     case HT_PAIR_STRAIGHT:
-      finders.emplace_back(
-          [n = last.count / 2](auto& r, auto& h, auto& c) { return FindPairStraightIn(r, h, c, n); });
+      out[n++] = {Finder::kPairStraight, last.count / 2};
       break;
     case HT_GROUP_WITH_KICKERS:
-      finders.emplace_back(FindGroupIn);
+      out[n++] = {Finder::kGroup};
       break;
     case HT_GROUP_SEQUENCE:
-      finders.emplace_back(FindSequenceIn);
+      out[n++] = {Finder::kSequence};
       break;
     default:
       break;
   }
-  if (last.type != HT_BOMB) finders.emplace_back(Find510KIn);
-  finders.emplace_back(FindBombIn);
-  return finders;
-}
-
-std::vector<Finder> LeadFinders() {
-  return {
-      FindSingleIn,
-      FindPairIn,
-      [](auto& r, auto& h, auto& c) { return FindStraightIn(r, h, c, 5); },
-      [](auto& r, auto& h, auto& c) { return FindPairStraightIn(r, h, c, 3); },
-      FindGroupIn,
-      FindSequenceIn,
-      Find510KIn,
-      FindBombIn,
-  };
+  if (last.type != HT_BOMB) out[n++] = {Finder::k510K};
+  out[n++] = {Finder::kBomb};
+  return n;
 }
 
 int32_t CountCards(const CardCombination& comb) {
@@ -101,10 +98,10 @@ int32_t CountCards(const CardCombination& comb) {
       std::count_if(std::begin(comb.cards), std::end(comb.cards), [](int32_t id) { return id != NO_CARD; }));
 }
 
-int32_t LowestOrder(CMainGameRules& rules, const CardCombination& comb) {
+int32_t LowestOrder(int32_t level, const CardCombination& comb) {
   int32_t lowest = INT32_MAX;
   for (int32_t id : comb.cards) {
-    if (id != NO_CARD) lowest = std::min(lowest, CardOrderOfCard(id, rules.GetLevel()));
+    if (id != NO_CARD) lowest = std::min(lowest, CardOrderOfCard(id, level));
   }
   return lowest;
 }
@@ -118,7 +115,7 @@ bool ReadAsClient(CMainGameRules& rules, int32_t chair, const CardCombination& s
   const int32_t count = CountCards(selection);
   std::copy_if(std::begin(selection.cards), std::end(selection.cards), cards.cards,
                [](int32_t id) { return id != NO_CARD; });
-  CombinationList readings{};
+  CombinationList readings;  // ClassifyCards zeroes it
   if (!rules.ClassifyCards(chair, cards.cards, COMBINATION_CARD_SLOTS, readings, HT_THROW_MASK,
                            count == handCount ? 1 : 0)) {
     return false;
@@ -176,19 +173,51 @@ bool ChooseRobotPlay(CMainGameRules& rules, int32_t chair, PlayRecord* play) {
   const bool lead = state.lastChair == -1 || state.lastChair == chair;
   const CardCombination last = state.lastCombination;
 
-  std::vector<CardCombination> candidates;
-  for (const Finder& find : lead ? LeadFinders() : FollowFinders(last)) {
-    CardCombination comb = lead ? EmptyCombination() : last;
-    if (find(rules, hand, comb)) candidates.push_back(comb);
+  FinderCall follow[kMostFinders];
+  const FinderCall* finders = lead ? kLeadFinders : follow;
+  const int finderCount = lead ? kMostFinders : FollowFinders(last, follow);
+
+  // Each candidate with its sort key: a lead sheds the lowest card, and of
+  // the candidates that shed it the one with the most cards comes first.
+  struct Candidate {
+    CardCombination comb;
+    int32_t lowest;
+    int32_t count;
+  };
+  Candidate candidates[kMostFinders];
+  int n = 0;
+  const int32_t level = rules.GetLevel();
+  for (int i = 0; i < finderCount; ++i) {
+    Candidate& c = candidates[n];
+    if (lead) {
+      ClearCombination(c.comb);
+    } else {
+      c.comb = last;
+    }
+    if (!RunFinder(rules, hand, finders[i], c.comb)) continue;
+    if (lead) {
+      c.lowest = LowestOrder(level, c.comb);
+      c.count = CountCards(c.comb);
+    }
+    ++n;
   }
+  int order[kMostFinders];
+  for (int i = 0; i < n; ++i) order[i] = i;
   if (lead) {
-    std::stable_sort(candidates.begin(), candidates.end(), [&rules](const auto& a, const auto& b) {
-      const int32_t la = LowestOrder(rules, a), lb = LowestOrder(rules, b);
-      return la != lb ? la < lb : CountCards(a) > CountCards(b);
-    });
+    // A stable insertion sort: equal keys keep the finders' order.
+    for (int i = 1; i < n; ++i) {
+      for (int j = i; j > 0; --j) {
+        const Candidate& a = candidates[order[j]];
+        const Candidate& b = candidates[order[j - 1]];
+        const bool before = a.lowest != b.lowest ? a.lowest < b.lowest : a.count > b.count;
+        if (!before) break;
+        std::swap(order[j], order[j - 1]);
+      }
+    }
   }
-  for (const CardCombination& selection : candidates) {
-    if (ReadAsClient(rules, chair, selection, hand.n, lead ? nullptr : &last, play)) return true;
+  for (int i = 0; i < n; ++i) {
+    if (ReadAsClient(rules, chair, candidates[order[i]].comb, hand.n, lead ? nullptr : &last, play))
+      return true;
   }
   return false;
 }

@@ -59,38 +59,85 @@ TEST_F(SelfPlayRunTest, VerboseRunPrintsEveryPlayAndPass) {
   EXPECT_EQ(passes, report.passes);
 }
 
-// The invariants hold the referee to account: a referee that loses points
-// or scores against its own result is caught.
-TEST_F(SelfPlayRunTest, FaultyRefereeFailsTheInvariants) {
-  struct LosesTrickPoints : CMainGameRules {
-    LosesTrickPoints() : CMainGameRules(CardRulesConfig{.tableNumber = 1}) {}
-    int32_t CollectRoundPoints(int32_t chair) override {
-      const int32_t points = CMainGameRules::CollectRoundPoints(chair);
-      if (SeatGameInfo* seat = GetSeatInfo(chair); seat && points >= 5) seat->capturedPoints -= 5;
-      return points;
-    }
-  };
-  struct FavoursChairZero : LosesTrickPoints {
-    int32_t CollectRoundPoints(int32_t chair) override { return CMainGameRules::CollectRoundPoints(chair); }
-    int32_t ComputeScores(GameResultRecord* result, int32_t size, int32_t chair, int32_t* changes) override {
-      CMainGameRules::ComputeScores(result, size, chair, changes);
-      ++changes[0];
-      --changes[1];
-      return 1;
-    }
-  };
-  SelfPlayOptions options;
-  options.games = 5;
-  options.makeRules = [] { return std::make_unique<LosesTrickPoints>(); };
-  SelfPlayReport report = RunSelfPlay(options);
-  EXPECT_FALSE(report.pointsConserved);
-  EXPECT_TRUE(report.zeroSum && report.cardsConserved);
-  EXPECT_FALSE(report.Passed());
+// The invariants hold the referee to account: a referee that breaks one
+// piece of its bookkeeping is caught, and the log names what broke.
+enum class Fault {
+  kLosesTrickPoints,
+  kFavoursChairZero,
+  kMiscountsFaces,
+  kLosesAnOwner,
+  kRepeatsAnId,
+  kFailsDeckCheck
+};
 
-  options.makeRules = [] { return std::make_unique<FavoursChairZero>(); };
-  report = RunSelfPlay(options);
-  EXPECT_TRUE(report.pointsConserved);
-  EXPECT_FALSE(report.zeroSum);
+class FaultyReferee : public CMainGameRules {
+ public:
+  explicit FaultyReferee(Fault fault) : CMainGameRules(CardRulesConfig{.tableNumber = 1}), fault_(fault) {}
+
+  int32_t CollectRoundPoints(int32_t chair) override {
+    const int32_t points = CMainGameRules::CollectRoundPoints(chair);
+    if (SeatGameInfo* seat = GetSeatInfo(chair); fault_ == Fault::kLosesTrickPoints && seat && points >= 5) {
+      seat->capturedPoints -= 5;
+    }
+    return points;
+  }
+  int32_t ComputeScores(GameResultRecord* result, int32_t size, int32_t chair, int32_t* changes) override {
+    const int32_t computed = CMainGameRules::ComputeScores(result, size, chair, changes);
+    if (fault_ != Fault::kFavoursChairZero) return computed;
+    ++changes[0];
+    --changes[1];
+    return 1;
+  }
+  // The first play of every game breaks the stack or the face counts.
+  int32_t ApplyPlay(PlayRecord* play) override {
+    const int32_t result = CMainGameRules::ApplyPlay(play);
+    PlayState& state = *GetPlayState();
+    const int32_t first = play->combination.cards[0];
+    const bool firstPlay =
+        std::count_if(std::begin(state.cards), std::end(state.cards),
+                      [](const CardState& c) { return c.status != kCardInHand; }) == play->combination.count;
+    if (!firstPlay) return result;
+    if (fault_ == Fault::kMiscountsFaces) ++faceCounts_[play->chair][0];
+    for (CardState& card : state.cards) {
+      if (card.id != first) continue;
+      if (fault_ == Fault::kLosesAnOwner) card.owner = 7;
+      if (fault_ == Fault::kRepeatsAnId) card.id = first == 0 ? 1 : 0;
+    }
+    return result;
+  }
+  bool CheckDeck() const override { return fault_ != Fault::kFailsDeckCheck && CMainGameRules::CheckDeck(); }
+
+ private:
+  Fault fault_;
+};
+
+TEST_F(SelfPlayRunTest, FaultyRefereeFailsTheInvariants) {
+  struct Case {
+    Fault fault;
+    const char* logged;
+    bool cards, points, zeroSum;  // the report's flags: only the broken one is cleared
+  };
+  const Case cases[] = {
+      {Fault::kLosesTrickPoints, "points add up to", true, false, true},
+      {Fault::kFavoursChairZero, "chair 0 scored", true, true, false},
+      {Fault::kMiscountsFaces, "disagree", false, true, true},
+      {Fault::kLosesAnOwner, "has no owner", false, true, true},
+      {Fault::kRepeatsAnId, "not a permutation of the deck", false, true, true},
+      {Fault::kFailsDeckCheck, "the deck check fails", false, true, true},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    SelfPlayOptions options;
+    options.games = 5;
+    options.makeRules = [&c] { return std::make_unique<FaultyReferee>(c.fault); };
+    options.log = [&log](const std::string& line) { log += line + "\n"; };
+    const SelfPlayReport report = RunSelfPlay(options);
+    EXPECT_FALSE(report.Passed()) << c.logged;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged << " not in:\n" << log.substr(0, 400);
+    EXPECT_EQ(report.cardsConserved, c.cards) << c.logged;
+    EXPECT_EQ(report.pointsConserved, c.points) << c.logged;
+    EXPECT_EQ(report.zeroSum, c.zeroSum) << c.logged;
+  }
 }
 
 TEST_F(SelfPlayRunTest, SummaryLine) {
