@@ -3,6 +3,8 @@
 // order and the tests that decide the game. A table host runs it on records
 // that come from remote players, so a check trusts no word of the record.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/base/Clock.h"
 #include "rules/GameTableMath.h"
@@ -16,6 +18,18 @@ constexpr int32_t kShortestLongBomb = 6;
 constexpr int32_t kLongestLongBomb = 8;
 // Card ids a play may name: four decks at most.
 constexpr int32_t kMaxCardIds = 216;
+
+// A card's status and owner, which sit side by side, read as one word, so a
+// walk over the stack tests both with one comparison.
+static_assert(offsetof(CardState, owner) == offsetof(CardState, status) + 4);
+constexpr uint64_t StatusAndOwner(int32_t status, int32_t owner) {
+  return static_cast<uint32_t>(status) | (uint64_t{static_cast<uint32_t>(owner)} << 32);
+}
+uint64_t StatusAndOwnerOf(const CardState& card) {
+  uint64_t word;
+  std::memcpy(&word, &card.status, sizeof word);
+  return word;
+}
 
 bool IsOneTypeOf(uint32_t type, uint32_t allowed) {
   return type != 0 && (type & (type - 1)) == 0 && (type & ~allowed) == 0;
@@ -106,9 +120,10 @@ int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) const {
   // learn. The slot past the last one kept absorbs the rest.
   int32_t found[kHandSlots + 1];
   int32_t count = 0;
+  const uint64_t inHand = StatusAndOwner(kCardInHand, chair);
   for (const CardState& card : GetPlayState()->cards) {
     found[count] = card.id;
-    count += (card.status == kCardInHand) & (card.owner == chair) & (count < capacity);
+    count += (StatusAndOwnerOf(card) == inHand) & (count < capacity);
   }
   std::copy_n(found, count, out);
   return count;
@@ -227,9 +242,9 @@ int32_t CMainGameRules::CollectRoundPoints(int32_t chair) {
 
 // Both walk the whole stack; the status is rewritten without a branch.
 void CMainGameRules::MarkChairThrowsOld(int32_t chair) {
+  const uint64_t inTrick = StatusAndOwner(kCardInTrick, chair);
   for (CardState& card : GetPlayState()->cards) {
-    const bool old = (card.status == kCardInTrick) & (card.owner == chair);
-    card.status = old ? kCardPlayedEarlier : card.status;
+    card.status = StatusAndOwnerOf(card) == inTrick ? kCardPlayedEarlier : card.status;
   }
 }
 

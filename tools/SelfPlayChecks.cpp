@@ -1,6 +1,9 @@
 #include "tools/SelfPlayChecks.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -30,13 +33,20 @@ void InvariantChecker::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
 }
 
-void InvariantChecker::CheckStep(const CMainGameRules& rules) {
-  const PlayState& state = *rules.GetPlayState();
-  // One pass over the stack, with no branch on what a card holds, gathers
-  // what every check below needs: whether some id is foreign or repeated or
-  // some card has no owner, the cards and the points each chair holds.
-  // Everything is kept in registers: the ids seen as two 64-bit masks, the
-  // cards in each hand as four 16-bit counts of one word.
+namespace {
+
+bool IsSoundCard(const CardState& card) {
+  return static_cast<uint32_t>(card.owner) < static_cast<uint32_t>(kGameChairs) &&
+         static_cast<uint32_t>(card.status - kCardInHand) <=
+             static_cast<uint32_t>(kCardPlayedEarlier - kCardInHand);
+}
+
+}  // namespace
+
+bool InvariantChecker::TallyStack(const PlayState& state) {
+  // One pass with no branch on what a card holds, everything in registers:
+  // the ids seen as two 64-bit masks, the cards in each hand as four 16-bit
+  // counts of one word.
   uint64_t seenLow = 0, seenHigh = 0;
   uint64_t broken = 0;
   uint64_t inHandCounts = 0;
@@ -60,15 +70,55 @@ void InvariantChecker::CheckStep(const CMainGameRules& rules) {
     inHandCounts += uint64_t{mine} << (16 * (owner & 3));
     held += mine ? kPointsOfId[slot] : 0;
   }
+  if (broken) return false;
+  std::copy(std::begin(state.cards), std::end(state.cards), stack_);
+  for (int32_t chair = 0; chair < kGameChairs; ++chair) {
+    inHand_[chair] = static_cast<int32_t>((inHandCounts >> (16 * chair)) & 0xFFFF);
+  }
+  held_ = held;
+  return true;
+}
+
+bool InvariantChecker::TallyChanges(const PlayState& state) {
+  // Most blocks of the stack are as they were; only a block that differs is
+  // compared card by card.
+  constexpr int32_t kBlock = 12;
+  static_assert(kDeckCards % kBlock == 0);
+  for (int32_t block = 0; block < kDeckCards; block += kBlock) {
+    if (std::memcmp(&state.cards[block], &stack_[block], kBlock * sizeof(CardState)) == 0) continue;
+    for (int32_t i = block; i < block + kBlock; ++i) {
+      if (!TallyChange(state.cards[i], stack_[i])) return false;
+    }
+  }
+  return true;
+}
+
+bool InvariantChecker::TallyChange(const CardState& now, CardState& before) {
+  if (std::memcmp(&now, &before, sizeof now) == 0) return true;
+  if (now.id != before.id || !IsSoundCard(now)) return false;
+  if (before.status == kCardInHand) {
+    --inHand_[before.owner];
+    held_ -= kPointsOfId[static_cast<size_t>(before.id)];
+  }
+  if (now.status == kCardInHand) {
+    ++inHand_[now.owner];
+    held_ += kPointsOfId[static_cast<size_t>(now.id)];
+  }
+  before = now;
+  return true;
+}
+
+void InvariantChecker::CheckStep(const CMainGameRules& rules) {
+  const PlayState& state = *rules.GetPlayState();
+  stackKnown_ = (stackKnown_ && TallyChanges(state)) || TallyStack(state);
 
   // Every id once, every card in a hand or played, the face counts equal to
   // the cards in hand.
-  if (broken) {
+  if (!stackKnown_) {
     ReportBrokenStack(state);
   } else {
     for (int32_t chair = 0; chair < kGameChairs; ++chair) {
-      const auto inHand = static_cast<int32_t>((inHandCounts >> (16 * chair)) & 0xFFFF);
-      if (inHand != rules.CountHandCards(chair)) {
+      if (inHand_[chair] != rules.CountHandCards(chair)) {
         Fail(report_.cardsConserved, "face counts of chair " + std::to_string(chair) + " disagree");
         break;
       }
@@ -76,7 +126,16 @@ void InvariantChecker::CheckStep(const CMainGameRules& rules) {
   }
 
   // Captured, held and on the table: 200 points at every step.
-  int32_t total = state.trickPoints + held;
+  int32_t total = state.trickPoints;
+  if (stackKnown_) {
+    total += held_;
+  } else {
+    for (const CardState& card : state.cards) {
+      const bool counted = card.status == kCardInHand && card.owner >= 0 && card.owner < kGameChairs &&
+                           card.id >= 0 && card.id < kDeckCards;
+      if (counted) total += kPointsOfId[static_cast<size_t>(card.id)];
+    }
+  }
   for (int32_t chair = 0; chair < kGameChairs; ++chair) total += rules.GetSeatInfo(chair)->capturedPoints;
   if (total != kAllPoints) Fail(report_.pointsConserved, "points add up to " + std::to_string(total));
 }
@@ -101,6 +160,7 @@ void InvariantChecker::CheckDeckCheck(const CMainGameRules& rules) {
 }
 
 void InvariantChecker::CheckDeal(const CMainGameRules& rules) {
+  stackKnown_ = false;
   CheckStep(rules);
   CheckDeckCheck(rules);
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {

@@ -22,22 +22,40 @@ class InvariantChecker {
 
   // After every step: every id once, every card in a hand or played, the face
   // counts equal to the cards in hand; captured, held and on the table, 200
-  // points.
+  // points. Between two steps only a few cards change: the stack is compared
+  // with the one the last step found sound, and only the cards that differ
+  // are checked and moved in the tallies. A card that changed its id, or any
+  // card that breaks a rule, makes the whole stack be checked again, as is
+  // the stack of a new deal.
   void CheckStep(const CMainGameRules& rules);
   // The referee's own deck check. It reads only the ids, which every step
   // finds to be the deck in some order, so it runs where a game starts and
   // where it ends.
   void CheckDeckCheck(const CMainGameRules& rules);
-  // The step's checks, the deck check, and 27 cards in every hand.
+  // The step's checks on the whole new stack, the deck check, and 27 cards in
+  // every hand.
   void CheckDeal(const CMainGameRules& rules);
   // The result against a scoring of its own words: bonus payments, then one
   // or two points from each losing chair to each winning one.
   void CheckResult(const GameResult& result);
 
  private:
+  // The whole stack: true when it is sound, which makes it the new reference.
+  bool TallyStack(const PlayState& state);
+  // Moves the cards that differ from the reference into it; false when one
+  // of them changed its id or breaks a rule.
+  bool TallyChanges(const PlayState& state);
+  bool TallyChange(const CardState& now, CardState& before);
   void ReportBrokenStack(const PlayState& state);
 
   const SelfPlayOptions& options_;
   SelfPlayReport& report_;
   int64_t game_ = 0;
+
+  // The stack the last step found sound, with the cards and the card points
+  // each chair held in it.
+  bool stackKnown_ = false;
+  CardState stack_[kDeckCards] = {};
+  int32_t inHand_[kGameChairs] = {};
+  int32_t held_ = 0;
 };
