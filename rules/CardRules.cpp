@@ -145,8 +145,11 @@ int32_t CCardRules::GetLevel() const {
 }
 
 int32_t CCardRules::CountValidCards(const int32_t* ids, int32_t n) const {
+  // One unsigned comparison per id (a negative id wraps above every limit),
+  // which the compiler turns into vector code.
+  const auto limit = static_cast<uint32_t>(std::max(cardCount_, 0));
   int32_t valid = 0;
-  for (int32_t i = 0; i < n; ++i) valid += IsValidId(ids[i]);
+  for (int32_t i = 0; i < n; ++i) valid += static_cast<uint32_t>(ids[i]) < limit;
   return valid;
 }
 

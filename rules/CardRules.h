@@ -234,6 +234,13 @@ class CCardRules : public CGameTable {
   bool JokersAreWild() const { return (tableOptions_ & kTableWildJokers) != 0; }
   bool IsValidId(int32_t id) const { return id >= 0 && id < cardCount_; }
   int32_t Order(int32_t face) const { return CardOrder(face, GetLevel()); }
+  // The order of faces at the level read once, for a search that orders many
+  // faces (the level does not change while it runs).
+  struct FaceOrder {
+    int32_t level;
+    int32_t operator()(int32_t face) const { return CardOrder(face, level); }
+  };
+  FaceOrder OrderAtLevel() const { return FaceOrder{GetLevel()}; }
   // Counts the selection's faces into zeroed counts; returns the valid ids.
   int32_t CountSelection(const int32_t* ids, int32_t n, int32_t* counts, int32_t* wild);
   // Takes exactly n cards of the face from the source into the result; false

@@ -73,20 +73,22 @@ bool CCardRules::Found(CardCombination& comb, CardCombination& result, uint32_t 
 }
 
 int32_t CCardRules::FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
-    if (counts[f] != 0 && counts[f] + wild >= size && (best < 0 || Order(f) > Order(best))) best = f;
+    if (counts[f] != 0 && counts[f] + wild >= size && (best < 0 || order(f) > order(best))) best = f;
   }
   return best;
 }
 
 int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_t size, int32_t wild,
                                     uint32_t target) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   uint32_t bestValue = 0;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
     if (counts[f] == 0 || counts[f] + wild < size) continue;
-    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(Order(f));
+    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(order(f));
     if (value > target && (best < 0 || value < bestValue)) {
       best = f;
       bestValue = value;
@@ -98,6 +100,7 @@ int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_
 bool CCardRules::FindTwoFacesBeating(const int32_t* counts, int32_t count, int32_t size1, int32_t size2,
                                      int32_t wild, uint32_t target, int32_t* face1Out,
                                      int32_t* face2Out) const {
+  const FaceOrder order = OrderAtLevel();
   bool found = false;
   uint32_t bestValue = 0;
   const int32_t faces = FaceSlots(count);
@@ -107,7 +110,7 @@ bool CCardRules::FindTwoFacesBeating(const int32_t* counts, int32_t count, int32
     for (int32_t j = 0; j < faces; ++j) {
       if (j == i || counts[j] == 0 || counts[j] + wildLeft < size2) continue;
       const uint32_t value =
-          static_cast<uint32_t>(Order(i)) * kBombSizeUnit + static_cast<uint32_t>(Order(j));
+          static_cast<uint32_t>(order(i)) * kBombSizeUnit + static_cast<uint32_t>(order(j));
       if (value > target && (!found || value < bestValue)) {
         found = true;
         bestValue = value;
@@ -129,10 +132,11 @@ int32_t CCardRules::TakeFace(int32_t* counts, int32_t count, int32_t size, int32
 }
 
 int32_t CCardRules::FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
-    if (counts[f] == 0 || static_cast<uint32_t>(Order(f)) <= target) continue;
-    if (best < 0 || Order(f) < Order(best)) best = f;
+    if (counts[f] == 0 || static_cast<uint32_t>(order(f)) <= target) continue;
+    if (best < 0 || order(f) < order(best)) best = f;
   }
   return best;
 }

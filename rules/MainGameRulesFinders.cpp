@@ -20,17 +20,18 @@ constexpr int32_t k510KFaces[3] = {FACE_FIVE, FACE_TEN, FACE_KING};
 
 int32_t CMainGameRules::FindLowestFaceForBomb(const int32_t* counts, int32_t, int32_t size, int32_t wild,
                                               uint32_t target) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   uint32_t bestValue = 0;
   for (int32_t f = FACE_TWO; f <= FACE_ACE; ++f) {
     if (counts[f] + wild < size) continue;
-    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(Order(f));
+    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(order(f));
     if (value > target && (best < 0 || value < bestValue)) {
       best = f;
       bestValue = value;
     }
   }
-  if (best < 0 && wild > 0 && size == 1 && static_cast<uint32_t>(Order(FACE_SMALL_JOKER)) > target) {
+  if (best < 0 && wild > 0 && size == 1 && static_cast<uint32_t>(order(FACE_SMALL_JOKER)) > target) {
     return FACE_SMALL_JOKER;
   }
   return best;
@@ -42,6 +43,7 @@ bool CMainGameRules::CollectSinglesEx(const int32_t* ids, int32_t n, int32_t c, 
 }
 
 bool CMainGameRules::FindSingle(const int32_t* ids, int32_t n, CardCombination& comb) {
+  const FaceOrder order = OrderAtLevel();
   SourceCards source(ids, n);
   // Every card of the source, holes skipped, jokers by their own faces.
   int32_t counts[FACE_COUNT_SLOTS] = {};
@@ -60,13 +62,13 @@ bool CMainGameRules::FindSingle(const int32_t* ids, int32_t n, CardCombination& 
   }
   int32_t best = -1;
   for (int32_t f = FACE_TWO; f <= lastFace; ++f) {
-    if (counts[f] + jokers == 0 || static_cast<uint32_t>(Order(f)) <= comb.value) continue;
-    if (best < 0 || Order(f) < Order(best)) best = f;
+    if (counts[f] + jokers == 0 || static_cast<uint32_t>(order(f)) <= comb.value) continue;
+    if (best < 0 || order(f) < order(best)) best = f;
   }
   if (best < 0) return false;
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, best, 1)) return false;
-  return Found(comb, result, HT_SINGLE, HT_SINGLE, static_cast<uint32_t>(Order(best)), 1);
+  return Found(comb, result, HT_SINGLE, HT_SINGLE, static_cast<uint32_t>(order(best)), 1);
 }
 
 // The base's collector already climbs through this game's pair finder.
@@ -102,6 +104,7 @@ bool CMainGameRules::CollectStraightsEx(const int32_t* ids, int32_t n, int32_t c
 
 bool CMainGameRules::FindStraight(const int32_t* ids, int32_t n, const int32_t* counts, int32_t, int32_t wild,
                                   CardCombination& comb, int32_t length) {
+  const FaceOrder order = OrderAtLevel();
   if (length < kMinStraight || length > kMaxStraight) return false;
   uint32_t target = 0;
   if (comb.type == HT_STRAIGHT) {
@@ -111,7 +114,7 @@ bool CMainGameRules::FindStraight(const int32_t* ids, int32_t n, const int32_t* 
   for (int32_t start = kLowestRunFace; start + length - 1 <= FACE_ACE; ++start) {
     int32_t present = 0;
     for (int32_t f = start; f < start + length; ++f) present += counts[f] != 0;
-    if (present + wild < length || static_cast<uint32_t>(Order(start)) <= target) continue;
+    if (present + wild < length || static_cast<uint32_t>(order(start)) <= target) continue;
     SourceCards source(ids, n);
     CardCombination result = EmptyCombination();
     for (int32_t f = start; f < start + length; ++f) {

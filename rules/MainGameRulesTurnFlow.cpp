@@ -40,7 +40,7 @@ bool IsOneTypeOf(uint32_t type, uint32_t allowed) {
 // foreign values would let one card count twice or leave a card unmoved.
 bool HasPackedDistinctCards(const CardCombination& comb, int32_t cardCount) {
   if (comb.count < 1 || comb.count > COMBINATION_CARD_SLOTS) return false;
-  bool seen[kMaxCardIds] = {};
+  uint64_t seen[(kMaxCardIds + 63) / 64] = {};
   const int32_t limit = std::min(cardCount, kMaxCardIds);
   for (int32_t i = 0; i < COMBINATION_CARD_SLOTS; ++i) {
     const int32_t id = comb.cards[i];
@@ -48,8 +48,10 @@ bool HasPackedDistinctCards(const CardCombination& comb, int32_t cardCount) {
       if (id != NO_CARD) return false;
       continue;
     }
-    if (id < 0 || id >= limit || seen[id]) return false;
-    seen[id] = true;
+    if (id < 0 || id >= limit) return false;
+    const uint64_t bit = uint64_t{1} << (id & 63);
+    if (seen[id >> 6] & bit) return false;
+    seen[id >> 6] |= bit;
   }
   return true;
 }

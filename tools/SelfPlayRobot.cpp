@@ -98,12 +98,15 @@ int32_t CountCards(const CardCombination& comb) {
       std::count_if(std::begin(comb.cards), std::end(comb.cards), [](int32_t id) { return id != NO_CARD; }));
 }
 
-int32_t LowestOrder(int32_t level, const CardCombination& comb) {
-  int32_t lowest = INT32_MAX;
+// The lowest order among the cards and their number.
+void LowestOrderAndCount(int32_t level, const CardCombination& comb, int32_t* lowest, int32_t* count) {
+  *lowest = INT32_MAX;
+  *count = 0;
   for (int32_t id : comb.cards) {
-    if (id != NO_CARD) lowest = std::min(lowest, CardOrderOfCard(id, level));
+    if (id == NO_CARD) continue;
+    *lowest = std::min(*lowest, CardOrderOfCard(id, level));
+    ++*count;
   }
-  return lowest;
 }
 
 // Reads the selection as the client reads the cards a player raised: every
@@ -171,7 +174,7 @@ bool ChooseRobotPlay(CMainGameRules& rules, int32_t chair, PlayRecord* play) {
   if (hand.n == 0 || !play) return false;
   const PlayState& state = *rules.GetPlayState();
   const bool lead = state.lastChair == -1 || state.lastChair == chair;
-  const CardCombination last = state.lastCombination;
+  const CardCombination& last = state.lastCombination;  // nothing moves while the robot chooses
 
   FinderCall follow[kMostFinders];
   const FinderCall* finders = lead ? kLeadFinders : follow;
@@ -195,10 +198,7 @@ bool ChooseRobotPlay(CMainGameRules& rules, int32_t chair, PlayRecord* play) {
       c.comb = last;
     }
     if (!RunFinder(rules, hand, finders[i], c.comb)) continue;
-    if (lead) {
-      c.lowest = LowestOrder(level, c.comb);
-      c.count = CountCards(c.comb);
-    }
+    if (lead) LowestOrderAndCount(level, c.comb, &c.lowest, &c.count);
     ++n;
   }
   int order[kMostFinders];
