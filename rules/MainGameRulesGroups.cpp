@@ -162,10 +162,15 @@ bool CMainGameRules::FindGroupWithKickers(const int32_t* ids, int32_t n, const i
 
 bool CMainGameRules::CollectGroupSequences(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list,
                                            int32_t wholeHand) {
-  int32_t counts[FACE_COUNT_SLOTS], wild;
-  CountSelection(ids, n, counts, &wild);
+  // The selection is counted once a shape fits its size; most fit none.
+  int32_t counts[FACE_COUNT_SLOTS], wild = 0;
+  bool counted = false;
   bool appended = false;
   auto tryShape = [&](int32_t size, int32_t groups, int32_t whole) {
+    if (!counted) {
+      CountSelection(ids, n, counts, &wild);
+      counted = true;
+    }
     CardCombination target{};
     target.type = HT_GROUP_SEQUENCE;
     target.value = SequenceShape(size, groups);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -34,6 +35,14 @@ void InvariantChecker::Log(const std::string& line) const {
 }
 
 namespace {
+
+// A card's status and owner, which sit side by side, read as one word.
+static_assert(offsetof(CardState, owner) == offsetof(CardState, status) + 4);
+uint64_t StatusAndOwnerOf(const CardState& card) {
+  uint64_t word;
+  std::memcpy(&word, &card.status, sizeof word);
+  return word;
+}
 
 bool IsSoundCard(const CardState& card) {
   return static_cast<uint32_t>(card.owner) < static_cast<uint32_t>(kGameChairs) &&
@@ -71,7 +80,10 @@ bool InvariantChecker::TallyStack(const PlayState& state) {
     held += mine ? kPointsOfId[slot] : 0;
   }
   if (broken) return false;
-  std::copy(std::begin(state.cards), std::end(state.cards), stack_);
+  for (int32_t i = 0; i < kDeckCards; ++i) {
+    ids_[i] = state.cards[i].id;
+    statusAndOwner_[i] = StatusAndOwnerOf(state.cards[i]);
+  }
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     inHand_[chair] = static_cast<int32_t>((inHandCounts >> (16 * chair)) & 0xFFFF);
   }
@@ -80,31 +92,28 @@ bool InvariantChecker::TallyStack(const PlayState& state) {
 }
 
 bool InvariantChecker::TallyChanges(const PlayState& state) {
-  // Most blocks of the stack are as they were; only a block that differs is
-  // compared card by card.
-  constexpr int32_t kBlock = 12;
-  static_assert(kDeckCards % kBlock == 0);
-  for (int32_t block = 0; block < kDeckCards; block += kBlock) {
-    if (std::memcmp(&state.cards[block], &stack_[block], kBlock * sizeof(CardState)) == 0) continue;
-    for (int32_t i = block; i < block + kBlock; ++i) {
-      if (!TallyChange(state.cards[i], stack_[i])) return false;
-    }
+  for (int32_t i = 0; i < kDeckCards; ++i) {
+    const CardState& card = state.cards[i];
+    const uint32_t changed = static_cast<uint32_t>(card.id ^ ids_[i]) |
+                             static_cast<uint32_t>(StatusAndOwnerOf(card) != statusAndOwner_[i]);
+    if (changed && !TallyChange(i, card)) return false;
   }
   return true;
 }
 
-bool InvariantChecker::TallyChange(const CardState& now, CardState& before) {
-  if (std::memcmp(&now, &before, sizeof now) == 0) return true;
-  if (now.id != before.id || !IsSoundCard(now)) return false;
-  if (before.status == kCardInHand) {
-    --inHand_[before.owner];
-    held_ -= kPointsOfId[static_cast<size_t>(before.id)];
+bool InvariantChecker::TallyChange(int32_t slot, const CardState& now) {
+  if (now.id != ids_[slot] || !IsSoundCard(now)) return false;
+  const auto beforeOwner = static_cast<int32_t>(statusAndOwner_[slot] >> 32);
+  const auto beforeStatus = static_cast<int32_t>(statusAndOwner_[slot] & 0xFFFFFFFF);
+  if (beforeStatus == kCardInHand) {
+    --inHand_[beforeOwner];
+    held_ -= kPointsOfId[static_cast<size_t>(now.id)];
   }
   if (now.status == kCardInHand) {
     ++inHand_[now.owner];
     held_ += kPointsOfId[static_cast<size_t>(now.id)];
   }
-  before = now;
+  statusAndOwner_[slot] = StatusAndOwnerOf(now);
   return true;
 }
 

@@ -22,11 +22,11 @@ class InvariantChecker {
 
   // After every step: every id once, every card in a hand or played, the face
   // counts equal to the cards in hand; captured, held and on the table, 200
-  // points. Between two steps only a few cards change: the stack is compared
-  // with the one the last step found sound, and only the cards that differ
-  // are checked and moved in the tallies. A card that changed its id, or any
-  // card that breaks a rule, makes the whole stack be checked again, as is
-  // the stack of a new deal.
+  // points. Between two steps only a few cards change: each card's id, status
+  // and owner are compared with the ones the last step found sound, and only
+  // the cards that differ are checked and moved in the tallies. A card that
+  // changed its id, or any card that breaks a rule, makes the whole stack be
+  // checked again, as is the stack of a new deal.
   void CheckStep(const CMainGameRules& rules);
   // The referee's own deck check. It reads only the ids, which every step
   // finds to be the deck in some order, so it runs where a game starts and
@@ -45,17 +45,18 @@ class InvariantChecker {
   // Moves the cards that differ from the reference into it; false when one
   // of them changed its id or breaks a rule.
   bool TallyChanges(const PlayState& state);
-  bool TallyChange(const CardState& now, CardState& before);
+  bool TallyChange(int32_t slot, const CardState& now);
   void ReportBrokenStack(const PlayState& state);
 
   const SelfPlayOptions& options_;
   SelfPlayReport& report_;
   int64_t game_ = 0;
 
-  // The stack the last step found sound, with the cards and the card points
-  // each chair held in it.
+  // The ids, statuses and owners of the stack the last step found sound, with
+  // the cards and the card points each chair held in it.
   bool stackKnown_ = false;
-  CardState stack_[kDeckCards] = {};
+  int32_t ids_[kDeckCards] = {};
+  uint64_t statusAndOwner_[kDeckCards] = {};
   int32_t inHand_[kGameChairs] = {};
   int32_t held_ = 0;
 };
