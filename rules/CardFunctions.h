@@ -69,14 +69,38 @@ namespace card_defaults {
 inline constexpr int kCardsPerDeck = 54;
 inline constexpr int kSmallJokerIndex = 52;
 inline constexpr int kCardsPerSuit = 13;
-constexpr int FaceValue(int id) {
+constexpr int ComputedFaceValue(int id) {
   const int r = id % kCardsPerDeck;
   if (r >= kSmallJokerIndex) return r == kSmallJokerIndex ? FACE_SMALL_JOKER : FACE_BIG_JOKER;
   return r % kCardsPerSuit + 1;
 }
-constexpr int Suit(int id) {
+constexpr int ComputedSuit(int id) {
   const int r = id % kCardsPerDeck;
   return r >= kSmallJokerIndex ? SUIT_JOKER : r / kCardsPerSuit;
+}
+// The face value and suit of every id of up to four decks, looked up rather
+// than divided out: rules read them for nearly every card they touch.
+inline constexpr int kTabledIds = 4 * kCardsPerDeck;
+struct FaceAndSuit {
+  int8_t face;
+  int8_t suit;
+};
+inline constexpr auto kFaceAndSuitOfId = [] {
+  struct Table {
+    FaceAndSuit of[kTabledIds];
+  } table{};
+  for (int id = 0; id < kTabledIds; ++id) {
+    table.of[id] = {static_cast<int8_t>(ComputedFaceValue(id)), static_cast<int8_t>(ComputedSuit(id))};
+  }
+  return table;
+}();
+constexpr int FaceValue(int id) {
+  return static_cast<unsigned>(id) < static_cast<unsigned>(kTabledIds) ? kFaceAndSuitOfId.of[id].face
+                                                                       : ComputedFaceValue(id);
+}
+constexpr int Suit(int id) {
+  return static_cast<unsigned>(id) < static_cast<unsigned>(kTabledIds) ? kFaceAndSuitOfId.of[id].suit
+                                                                       : ComputedSuit(id);
 }
 constexpr int Rank(int id) {
   return id % kCardsPerDeck % kCardsPerSuit + 1;

@@ -216,8 +216,9 @@ int32_t CCardRules::OnPlayPhase() {
 
 int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t,
                                int32_t* wildOut) const {
-  *wildOut = 0;
+  const bool jokersWild = JokersAreWild();
   int32_t valid = 0;
+  int32_t wild = 0;
   auto countFace = [counts](int32_t id) {
     int32_t face = CardFaceValue(id, 0);
     if (face >= 0 && face < FACE_COUNT_SLOTS) ++counts[face];
@@ -226,19 +227,20 @@ int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, i
     const int32_t id = ids[i];
     if (!IsValidId(id)) continue;
     ++valid;
-    if (IsWildCard(id) && JokersAreWild()) {
-      ++*wildOut;
+    if (jokersWild && IsWildCard(id)) {
+      ++wild;
     } else {
       countFace(id);
     }
   }
   // A selection made only of wild cards is read as the cards themselves.
-  if (*wildOut == valid && valid > 0) {
+  if (wild == valid && valid > 0) {
     for (int32_t i = 0; i < n; ++i) {
       if (IsValidId(ids[i])) countFace(ids[i]);
     }
-    *wildOut = 0;
+    wild = 0;
   }
+  *wildOut = wild;
   return valid;
 }
 

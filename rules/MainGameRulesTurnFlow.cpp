@@ -100,9 +100,10 @@ int32_t CMainGameRules::GetPrevChair(int32_t chair) const {
 
 CardState* CMainGameRules::FindCardState(int32_t id) {
   if (id < 0) return nullptr;
-  PlayState& play = *GetPlayState();
-  for (int32_t i = 0; i < std::min(cardCount_, kDeckCards); ++i) {
-    if (play.cards[i].id == id) return &play.cards[i];
+  CardState* cards = GetPlayState()->cards;
+  const int32_t n = std::min(cardCount_, kDeckCards);
+  for (int32_t i = 0; i < n; ++i) {
+    if (cards[i].id == id) return &cards[i];
   }
   return nullptr;
 }
@@ -116,17 +117,18 @@ bool CMainGameRules::SetCardState(int32_t id, int32_t owner, int32_t status) {
 }
 
 int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) const {
-  const int32_t capacity = std::min(handCapacity_, kHandSlots);
+  const int32_t capacity = std::clamp(handCapacity_, 0, static_cast<int32_t>(kHandSlots));
   // Every card is written to the next free slot and kept only when it is in
   // the chair's hand: which cards those are follows no pattern a branch could
-  // learn. The slot past the last one kept absorbs the rest.
-  int32_t found[kHandSlots + 1];
+  // learn. The first `capacity` of them are the hand.
+  int32_t found[kDeckCards + 1];
   int32_t count = 0;
   const uint64_t inHand = StatusAndOwner(kCardInHand, chair);
   for (const CardState& card : GetPlayState()->cards) {
     found[count] = card.id;
-    count += (StatusAndOwnerOf(card) == inHand) & (count < capacity);
+    count += StatusAndOwnerOf(card) == inHand;
   }
+  count = std::min(count, capacity);
   std::copy_n(found, count, out);
   return count;
 }
@@ -242,17 +244,16 @@ int32_t CMainGameRules::CollectRoundPoints(int32_t chair) {
   return points;
 }
 
-// Both walk the whole stack; the status is rewritten without a branch.
 void CMainGameRules::MarkChairThrowsOld(int32_t chair) {
   const uint64_t inTrick = StatusAndOwner(kCardInTrick, chair);
   for (CardState& card : GetPlayState()->cards) {
-    card.status = StatusAndOwnerOf(card) == inTrick ? kCardPlayedEarlier : card.status;
+    if (StatusAndOwnerOf(card) == inTrick) card.status = kCardPlayedEarlier;
   }
 }
 
 void CMainGameRules::MarkAllThrowsOld() {
   for (CardState& card : GetPlayState()->cards) {
-    card.status = card.status == kCardInTrick ? kCardPlayedEarlier : card.status;
+    if (card.status == kCardInTrick) card.status = kCardPlayedEarlier;
   }
 }
 
