@@ -40,6 +40,7 @@ bool CCardRules::TakeExactly(CardCombination& result, SourceCards& source, int32
 }
 
 void CCardRules::SortCards(int32_t* cards, int32_t n, bool byOrder) {
+  if (n < 2) return;
   if (!byOrder) {
     std::sort(cards, cards + n);
     return;

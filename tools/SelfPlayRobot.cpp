@@ -119,8 +119,7 @@ bool ReadAsClient(CMainGameRules& rules, int32_t chair, const CardCombination& s
   std::copy_if(std::begin(selection.cards), std::end(selection.cards), cards.cards,
                [](int32_t id) { return id != NO_CARD; });
   CombinationList readings;  // ClassifyCards zeroes it
-  if (!rules.ClassifyCards(chair, cards.cards, COMBINATION_CARD_SLOTS, readings, HT_THROW_MASK,
-                           count == handCount ? 1 : 0)) {
+  if (!rules.ClassifyCards(chair, cards.cards, count, readings, HT_THROW_MASK, count == handCount ? 1 : 0)) {
     return false;
   }
   if (!(last ? rules.SelectBeatingEx(*last, readings) : rules.SelectStrongestEx(readings))) return false;
