@@ -159,7 +159,10 @@ bool CMainGameRules::FindBomb(const int32_t* ids, int32_t n, const int32_t* coun
   }
   int32_t face = -1;
   const int32_t largest = std::min(kMinBomb * deckCount_, COMBINATION_CARD_SLOTS);
-  for (int32_t s = size ? size : kMinBomb; face < 0 && s <= (size ? size : largest); ++s) {
+  // No face can give more cards than its own and the wild ones: the sizes
+  // above that need not be tried.
+  const int32_t most = *std::max_element(counts + FACE_TWO, counts + FACE_ACE + 1) + wild;
+  for (int32_t s = size ? size : kMinBomb; face < 0 && s <= (size ? size : largest) && s <= most; ++s) {
     face = FindLowestFaceForBomb(counts, FACE_COUNT_SLOTS, s, wild, target);
     if (face >= 0) size = s;
   }
@@ -196,8 +199,12 @@ bool CMainGameRules::Find510K(const int32_t* ids, int32_t count, const int32_t*,
   int32_t have[kSuits][3] = {};
   for (int32_t i = 0; i < source.n; ++i) {
     const int32_t id = source.ids[i];
-    if (!IsValidId(id) || IsWildCard(id)) continue;
-    const int32_t suit = CardSuit(id, 0), face = CardFaceValue(id, 0);
+    if (!IsValidId(id)) continue;
+    // A card of another face counts for nothing: only these ask whether they are wild.
+    const int32_t face = CardFaceValue(id, 0);
+    if (face != k510KFaces[0] && face != k510KFaces[1] && face != k510KFaces[2]) continue;
+    if (IsWildCard(id)) continue;
+    const int32_t suit = CardSuit(id, 0);
     if (suit < 0 || suit >= kSuits) continue;
     for (int32_t k = 0; k < 3; ++k) have[suit][k] += face == k510KFaces[k];
   }
