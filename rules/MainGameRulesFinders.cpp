@@ -144,17 +144,16 @@ bool CMainGameRules::FindBomb(const int32_t* ids, int32_t n, const int32_t* coun
                               CardCombination& comb, int32_t size) {
   if (size != 0 && (size < kMinBomb || size > COMBINATION_CARD_SLOTS)) return false;
   const uint32_t target = comb.type == HT_BOMB ? comb.value : 0;
-  SourceCards source(ids, n);
   if (counts[FACE_SMALL_JOKER] == 2 && counts[FACE_BIG_JOKER] == 2) {
     // The four jokers read as real cards: a 4-card bomb ranked as four "2"s.
     const uint32_t value = static_cast<uint32_t>(CardOrder(FACE_TWO, GetLevel()));
     if (value > target) {
+      SourceCards source(ids, n);
       CardCombination result = EmptyCombination();
       if (TakeExactly(result, source, FACE_SMALL_JOKER, 2) &&
           TakeExactly(result, source, FACE_BIG_JOKER, 2)) {
         return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK, value, kMinBomb);
       }
-      source = SourceCards(ids, n);
     }
   }
   int32_t face = -1;
@@ -167,6 +166,7 @@ bool CMainGameRules::FindBomb(const int32_t* ids, int32_t n, const int32_t* coun
     if (face >= 0) size = s;
   }
   if (face < 0) return false;
+  SourceCards source(ids, n);
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, face, size)) return false;
   return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK,

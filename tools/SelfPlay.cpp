@@ -38,6 +38,8 @@ class SelfPlayGame {
     }
     for (int32_t chair = 0; chair < kGameChairs; ++chair) rules_.AddDealBonus(chair);
     check_.CheckDeal(rules_);
+    // Each robot keeps its own hand from here on, as a client does.
+    for (int32_t chair = 0; chair < kGameChairs; ++chair) hands_[chair] = ReadRobotHand(rules_, chair);
 
     bool decided = false;
     for (int32_t step = 0; step < kMaxActionsPerGame && !decided; ++step) {
@@ -63,7 +65,8 @@ class SelfPlayGame {
   // passes or the referee refused its play.
   int32_t PlayTurn(int32_t chair) {
     PlayRecord chosen{};
-    if (!ChooseRobotPlay(rules_, chair, &chosen)) return -1;
+    const bool seated = chair >= 0 && chair < kGameChairs;
+    if (!seated || !ChooseRobotPlay(rules_, chair, hands_[chair], &chosen)) return -1;
     PlayRecord received{};
     if (!AcceptPlayRequest(rules_, chair, &chosen, PlayRequestSize(chosen.combination.count), &received)) {
       ++report_.rejected;
@@ -73,6 +76,7 @@ class SelfPlayGame {
     }
     rules_.ApplyPlay(&received);
     const int32_t decided = rules_.AfterPlay(&received);
+    RemovePlayedCards(rules_, received.combination, hands_[chair]);
     ++report_.plays;
     if (verbose_) {
       check_.Log("chair " + std::to_string(chair) + " plays type " +
@@ -110,6 +114,7 @@ class SelfPlayGame {
   }
 
   CMainGameRules& rules_;
+  RobotHand hands_[kGameChairs];
   InvariantChecker& check_;
   SelfPlayReport& report_;
   bool verbose_;

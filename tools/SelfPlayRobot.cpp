@@ -8,19 +8,11 @@ namespace {
 
 constexpr int32_t kSelfPlayBaseScore = 10;
 
-struct Hand {
-  int32_t ids[COMBINATION_CARD_SLOTS];
-  int32_t n = 0;
-  int32_t counts[FACE_COUNT_SLOTS] = {};
-  int32_t wild = 0;
-};
+using Hand = RobotHand;
 
-Hand ReadHand(CMainGameRules& rules, int32_t chair) {
-  Hand hand;
-  std::fill(std::begin(hand.ids), std::end(hand.ids), NO_CARD);
-  hand.n = rules.GetHandCards(chair, hand.ids);
+void CountHand(const CMainGameRules& rules, RobotHand& hand) {
+  std::fill(std::begin(hand.counts), std::end(hand.counts), 0);
   rules.CountFaces(hand.ids, hand.n, hand.counts, FACE_COUNT_SLOTS, &hand.wild);
-  return hand;
 }
 
 // The finders the robot tries, with the length a straight or pair straight
@@ -168,8 +160,29 @@ GameStartParams SelfPlayStartParams() {
   return params;
 }
 
+RobotHand ReadRobotHand(const CMainGameRules& rules, int32_t chair) {
+  RobotHand hand;
+  std::fill(std::begin(hand.ids), std::end(hand.ids), NO_CARD);
+  hand.n = rules.GetHandCards(chair, hand.ids);
+  CountHand(rules, hand);
+  return hand;
+}
+
+void RemovePlayedCards(const CMainGameRules& rules, const CardCombination& played, RobotHand& hand) {
+  const int32_t* begin = played.cards;
+  const int32_t* end = played.cards + std::clamp(played.count, 0, COMBINATION_CARD_SLOTS);
+  int32_t* kept = std::remove_if(hand.ids, hand.ids + hand.n,
+                                 [begin, end](int32_t id) { return std::find(begin, end, id) != end; });
+  std::fill(kept, hand.ids + hand.n, NO_CARD);
+  hand.n = static_cast<int32_t>(kept - hand.ids);
+  CountHand(rules, hand);
+}
+
 bool ChooseRobotPlay(CMainGameRules& rules, int32_t chair, PlayRecord* play) {
-  const Hand hand = ReadHand(rules, chair);
+  return ChooseRobotPlay(rules, chair, ReadRobotHand(rules, chair), play);
+}
+
+bool ChooseRobotPlay(CMainGameRules& rules, int32_t chair, const RobotHand& hand, PlayRecord* play) {
   if (hand.n == 0 || !play) return false;
   const PlayState& state = *rules.GetPlayState();
   const bool lead = state.lastChair == -1 || state.lastChair == chair;

@@ -1,6 +1,7 @@
 // Whole seeded games under the referee, and the robot's choice of a play.
 #include <gtest/gtest.h>
 
+#include "rules/RemotePlay.h"
 #include "tests/rules/RefereeTestSupport.h"
 #include "tools/SelfPlay.h"
 #include "tools/SelfPlayRobot.h"
@@ -193,6 +194,43 @@ TEST_F(RobotTest, ChoosesTheLowestPlayThatBeatsOrPasses) {
     EXPECT_EQ(play.chair, 1);
     EXPECT_EQ(play.userId, kFirstUserId + 1);
     EXPECT_TRUE(rules_.CheckPlay(&play)) << c.hand;
+  }
+}
+
+// A robot keeps its own hand from the deal on, as a client does: after
+// every play and pass of whole games it still holds what the referee says it
+// holds, in the same order, with the same face counts.
+TEST_F(RobotTest, KeptHandsFollowTheReferee) {
+  for (int32_t game = 0; game < 3; ++game) {
+    StartGame();
+    RobotHand kept[kGameChairs];
+    for (int32_t chair = 0; chair < kGameChairs; ++chair) kept[chair] = ReadRobotHand(rules_, chair);
+    bool decided = false;
+    for (int32_t step = 0; step < 400 && !decided; ++step) {
+      const int32_t chair = rules_.GetCurrentChair();
+      ASSERT_TRUE(chair >= 0 && chair < kGameChairs);
+      PlayRecord chosen{}, received{};
+      if (ChooseRobotPlay(rules_, chair, kept[chair], &chosen) &&
+          AcceptPlayRequest(rules_, chair, &chosen, PlayRequestSize(chosen.combination.count), &received)) {
+        rules_.ApplyPlay(&received);
+        decided = rules_.AfterPlay(&received) == 1;
+        RemovePlayedCards(rules_, received.combination, kept[chair]);
+      } else {
+        PassRecord pass = MakePass(chair), accepted{};
+        ASSERT_TRUE(AcceptPassRequest(rules_, chair, &pass, sizeof pass, &accepted));
+        decided = rules_.AfterPass(&accepted) == 1;
+      }
+      for (int32_t c = 0; c < kGameChairs; ++c) {
+        const RobotHand read = ReadRobotHand(rules_, c);
+        ASSERT_EQ(kept[c].n, read.n) << "game " << game << " step " << step << " chair " << c;
+        EXPECT_TRUE(std::equal(std::begin(read.ids), std::end(read.ids), std::begin(kept[c].ids)));
+        EXPECT_TRUE(std::equal(std::begin(read.counts), std::end(read.counts), std::begin(kept[c].counts)));
+        EXPECT_EQ(kept[c].wild, read.wild);
+      }
+    }
+    EXPECT_TRUE(decided) << "game " << game;
+    rules_.EndPlay();
+    rules_.BeginGame(nullptr, 0);
   }
 }
 
