@@ -146,10 +146,16 @@ int32_t CCardRules::GetLevel() const {
 
 int32_t CCardRules::CountValidCards(const int32_t* ids, int32_t n) const {
   // One unsigned comparison per id (a negative id wraps above every limit),
-  // which the compiler turns into vector code.
+  // eight at a time, which the compiler turns into vector code.
   const auto limit = static_cast<uint32_t>(std::max(cardCount_, 0));
   int32_t valid = 0;
-  for (int32_t i = 0; i < n; ++i) valid += static_cast<uint32_t>(ids[i]) < limit;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    int32_t block = 0;
+    for (int32_t k = 0; k < 8; ++k) block += static_cast<uint32_t>(ids[i + k]) < limit;
+    valid += block;
+  }
+  for (; i < n; ++i) valid += static_cast<uint32_t>(ids[i]) < limit;
   return valid;
 }
 

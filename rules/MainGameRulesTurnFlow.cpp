@@ -179,8 +179,7 @@ bool CMainGameRules::CheckPlay(PlayRecord* play) {
   const int32_t inHand = std::min(CountHandCards(chair), std::min(handCapacity_, kHandSlots));
   const int32_t wholeHand = inHand == claimed.count ? 1 : 0;
   CombinationList readings;  // ClassifyCards zeroes it
-  // The cards are packed from slot 0 (checked above): their count bounds them.
-  if (!ClassifyCards(chair, claimed.cards, claimed.count, readings, claimed.type, wholeHand)) {
+  if (!ClassifyCards(chair, claimed.cards, COMBINATION_CARD_SLOTS, readings, claimed.type, wholeHand)) {
     return false;
   }
   if (!HasMatchingReading(readings, claimed)) return false;

@@ -85,20 +85,28 @@ int FollowFinders(const CardCombination& last, FinderCall* out) {
   return n;
 }
 
-int32_t CountCards(const CardCombination& comb) {
-  return static_cast<int32_t>(
-      std::count_if(std::begin(comb.cards), std::end(comb.cards), [](int32_t id) { return id != NO_CARD; }));
+// The lowest order among the cards and their number; the empty slots are
+// passed over without a branch.
+void LowestOrderAndCount(int32_t level, const CardCombination& comb, int32_t* lowest, int32_t* count) {
+  int32_t low = INT32_MAX, n = 0;
+  for (int32_t id : comb.cards) {
+    const bool card = id != NO_CARD;
+    low = std::min(low, card ? CardOrderOfCard(id, level) : INT32_MAX);
+    n += card;
+  }
+  *lowest = low;
+  *count = n;
 }
 
-// The lowest order among the cards and their number.
-void LowestOrderAndCount(int32_t level, const CardCombination& comb, int32_t* lowest, int32_t* count) {
-  *lowest = INT32_MAX;
-  *count = 0;
-  for (int32_t id : comb.cards) {
-    if (id == NO_CARD) continue;
-    *lowest = std::min(*lowest, CardOrderOfCard(id, level));
-    ++*count;
+// Copies the cards of `from` to the front of `to` (whose slots are empty);
+// returns how many there are.
+int32_t PackCards(const CardCombination& from, CardCombination& to) {
+  int32_t n = 0;
+  for (int32_t id : from.cards) {
+    to.cards[n] = id;
+    n += id != NO_CARD;
   }
+  return n;
 }
 
 // Reads the selection as the client reads the cards a player raised: every
@@ -107,9 +115,7 @@ void LowestOrderAndCount(int32_t level, const CardCombination& comb, int32_t* lo
 bool ReadAsClient(CMainGameRules& rules, int32_t chair, const CardCombination& selection, int32_t handCount,
                   const CardCombination* last, PlayRecord* play) {
   CardCombination cards = EmptyCombination();
-  const int32_t count = CountCards(selection);
-  std::copy_if(std::begin(selection.cards), std::end(selection.cards), cards.cards,
-               [](int32_t id) { return id != NO_CARD; });
+  const int32_t count = PackCards(selection, cards);
   CombinationList readings;  // ClassifyCards zeroes it
   if (!rules.ClassifyCards(chair, cards.cards, count, readings, HT_THROW_MASK, count == handCount ? 1 : 0)) {
     return false;
