@@ -36,8 +36,15 @@ void InvariantChecker::Log(const std::string& line) const {
 
 namespace {
 
-// A card's status and owner, which sit side by side, read as one word.
+// A card's id and face, and its status and owner, which sit side by side,
+// each read as one word.
+static_assert(offsetof(CardState, face) == offsetof(CardState, id) + 4);
 static_assert(offsetof(CardState, owner) == offsetof(CardState, status) + 4);
+uint64_t IdAndFaceOf(const CardState& card) {
+  uint64_t word;
+  std::memcpy(&word, &card.id, sizeof word);
+  return word;
+}
 uint64_t StatusAndOwnerOf(const CardState& card) {
   uint64_t word;
   std::memcpy(&word, &card.status, sizeof word);
@@ -81,8 +88,7 @@ bool InvariantChecker::TallyStack(const PlayState& state) {
   }
   if (broken) return false;
   for (int32_t i = 0; i < kDeckCards; ++i) {
-    ids_[i] = state.cards[i].id;
-    statusAndOwner_[i] = StatusAndOwnerOf(state.cards[i]);
+    stack_[i] = {IdAndFaceOf(state.cards[i]), StatusAndOwnerOf(state.cards[i])};
   }
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     inHand_[chair] = static_cast<int32_t>((inHandCounts >> (16 * chair)) & 0xFFFF);
@@ -94,17 +100,18 @@ bool InvariantChecker::TallyStack(const PlayState& state) {
 bool InvariantChecker::TallyChanges(const PlayState& state) {
   for (int32_t i = 0; i < kDeckCards; ++i) {
     const CardState& card = state.cards[i];
-    const uint32_t changed = static_cast<uint32_t>(card.id ^ ids_[i]) |
-                             static_cast<uint32_t>(StatusAndOwnerOf(card) != statusAndOwner_[i]);
+    const uint64_t changed =
+        (IdAndFaceOf(card) ^ stack_[i].idAndFace) | (StatusAndOwnerOf(card) ^ stack_[i].statusAndOwner);
     if (changed && !TallyChange(i, card)) return false;
   }
   return true;
 }
 
 bool InvariantChecker::TallyChange(int32_t slot, const CardState& now) {
-  if (now.id != ids_[slot] || !IsSoundCard(now)) return false;
-  const auto beforeOwner = static_cast<int32_t>(statusAndOwner_[slot] >> 32);
-  const auto beforeStatus = static_cast<int32_t>(statusAndOwner_[slot] & 0xFFFFFFFF);
+  CardWords& before = stack_[slot];
+  if (now.id != static_cast<int32_t>(before.idAndFace & 0xFFFFFFFF) || !IsSoundCard(now)) return false;
+  const auto beforeOwner = static_cast<int32_t>(before.statusAndOwner >> 32);
+  const auto beforeStatus = static_cast<int32_t>(before.statusAndOwner & 0xFFFFFFFF);
   if (beforeStatus == kCardInHand) {
     --inHand_[beforeOwner];
     held_ -= kPointsOfId[static_cast<size_t>(now.id)];
@@ -113,7 +120,7 @@ bool InvariantChecker::TallyChange(int32_t slot, const CardState& now) {
     ++inHand_[now.owner];
     held_ += kPointsOfId[static_cast<size_t>(now.id)];
   }
-  statusAndOwner_[slot] = StatusAndOwnerOf(now);
+  before = {IdAndFaceOf(now), StatusAndOwnerOf(now)};
   return true;
 }
 

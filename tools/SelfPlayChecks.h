@@ -52,11 +52,15 @@ class InvariantChecker {
   SelfPlayReport& report_;
   int64_t game_ = 0;
 
-  // The ids, statuses and owners of the stack the last step found sound, with
-  // the cards and the card points each chair held in it.
+  // The stack the last step found sound, each card as two words (id and
+  // face, status and owner), with the cards and the card points each chair
+  // held in it.
+  struct CardWords {
+    uint64_t idAndFace;
+    uint64_t statusAndOwner;
+  };
   bool stackKnown_ = false;
-  int32_t ids_[kDeckCards] = {};
-  uint64_t statusAndOwner_[kDeckCards] = {};
+  CardWords stack_[kDeckCards] = {};
   int32_t inHand_[kGameChairs] = {};
   int32_t held_ = 0;
 };
