@@ -27,7 +27,8 @@ constexpr uint64_t StatusAndOwner(int32_t status, int32_t owner) {
 }
 uint64_t StatusAndOwnerOf(const CardState& card) {
   uint64_t word;
-  std::memcpy(&word, &card.status, sizeof word);
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&card) + offsetof(CardState, status),
+              sizeof word);
   return word;
 }
 

@@ -23,31 +23,19 @@ constexpr std::array<int8_t, kDeckCards> kPointsOfId = [] {
   return points;
 }();
 
-}  // namespace
-
-void InvariantChecker::Fail(bool& flag, const std::string& what) {
-  flag = false;
-  Log("game " + std::to_string(game_) + ": " + what);
-}
-
-void InvariantChecker::Log(const std::string& line) const {
-  if (options_.log) options_.log(line);
-}
-
-namespace {
-
 // A card's id and face, and its status and owner, which sit side by side,
 // each read as one word.
 static_assert(offsetof(CardState, face) == offsetof(CardState, id) + 4);
 static_assert(offsetof(CardState, owner) == offsetof(CardState, status) + 4);
 uint64_t IdAndFaceOf(const CardState& card) {
   uint64_t word;
-  std::memcpy(&word, &card.id, sizeof word);
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&card) + offsetof(CardState, id), sizeof word);
   return word;
 }
 uint64_t StatusAndOwnerOf(const CardState& card) {
   uint64_t word;
-  std::memcpy(&word, &card.status, sizeof word);
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&card) + offsetof(CardState, status),
+              sizeof word);
   return word;
 }
 
@@ -58,6 +46,15 @@ bool IsSoundCard(const CardState& card) {
 }
 
 }  // namespace
+
+void InvariantChecker::Fail(bool& flag, const std::string& what) {
+  flag = false;
+  Log("game " + std::to_string(game_) + ": " + what);
+}
+
+void InvariantChecker::Log(const std::string& line) const {
+  if (options_.log) options_.log(line);
+}
 
 bool InvariantChecker::TallyStack(const PlayState& state) {
   // One pass with no branch on what a card holds, everything in registers:

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <memory>
 
 namespace {
 
 constexpr int32_t kSelfPlayBaseScore = 10;
-
-using Hand = RobotHand;
 
 void CountHand(const CMainGameRules& rules, RobotHand& hand) {
   std::fill(std::begin(hand.counts), std::end(hand.counts), 0);
@@ -24,7 +23,7 @@ struct FinderCall {
   int32_t length = 0;
 };
 
-bool RunFinder(CMainGameRules& r, const Hand& h, FinderCall call, CardCombination& c) {
+bool RunFinder(CMainGameRules& r, const RobotHand& h, FinderCall call, CardCombination& c) {
   switch (call.finder) {
     case Finder::kSingle:
       return r.FindSingle(h.ids, h.n, c);
