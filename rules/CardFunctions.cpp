@@ -5,25 +5,6 @@
 
 namespace {
 
-constexpr int kCardsPerDeck = 54;
-constexpr int kSmallJokerIndex = 52;
-constexpr int kBigJokerIndex = 53;
-constexpr int kCardsPerSuit = 13;
-
-// The installed table. Each entry is atomic so that a thread reading a card
-// while another thread builds the first rules object sees either the default
-// or the installed function, never a torn pointer; the defaults are in place
-// from constant initialisation on.
-struct InstalledFunctions {
-  std::atomic<CardValueFunction> faceValue{DefaultCardFaceValue};
-  std::atomic<CardValueFunction> suit{DefaultCardSuit};
-  std::atomic<CardValueFunction> rank{DefaultCardRank};
-  std::atomic<CardValueFunction> points{DefaultCardPoints};
-  std::atomic<CardOrderFunction> orderOfCard{DefaultCardOrderOfCard};
-  std::atomic<CardOrderFunction> order{DefaultCardOrder};
-};
-
-constinit InstalledFunctions installed;
 std::once_flag installOnce;
 
 template <typename F>
@@ -33,32 +14,22 @@ void StoreUnlessNull(std::atomic<F>& slot, F f) {
 
 }  // namespace
 
+constinit InstalledCardFunctions gInstalledCardFunctions;
+
 int DefaultCardFaceValue(int id, int /*mode*/) {
-  int r = id % kCardsPerDeck;
-  if (r == kSmallJokerIndex) return FACE_SMALL_JOKER;
-  if (r == kBigJokerIndex) return FACE_BIG_JOKER;
-  return r % kCardsPerSuit + 1;
+  return card_defaults::FaceValue(id);
 }
 
 int DefaultCardSuit(int id, int /*mode*/) {
-  int r = id % kCardsPerDeck;
-  return r >= kSmallJokerIndex ? SUIT_JOKER : r / kCardsPerSuit;
+  return card_defaults::Suit(id);
 }
 
 int DefaultCardRank(int id, int /*mode*/) {
-  return id % kCardsPerDeck % kCardsPerSuit + 1;
+  return card_defaults::Rank(id);
 }
 
 int DefaultCardPoints(int id, int mode) {
-  switch (CardFaceValue(id, mode)) {
-    case FACE_FIVE:
-      return 5;
-    case FACE_TEN:
-    case FACE_KING:
-      return 10;
-    default:
-      return 0;
-  }
+  return card_defaults::PointsOfFace(CardFaceValue(id, mode));
 }
 
 int DefaultCardOrderOfCard(int id, int level, int mode) {
@@ -66,14 +37,12 @@ int DefaultCardOrderOfCard(int id, int level, int mode) {
 }
 
 int DefaultCardOrder(int face, int level, int /*mode*/) {
-  if (face == FACE_SMALL_JOKER) return ORDER_SMALL_JOKER;
-  if (face == FACE_BIG_JOKER) return ORDER_BIG_JOKER;
-  if (face == level) return ORDER_LEVEL_FACE;
-  return face;
+  return card_defaults::Order(face, level);
 }
 
 void InstallCardFunctions(const CardFunctions& f) {
   std::call_once(installOnce, [&f] {
+    InstalledCardFunctions& installed = gInstalledCardFunctions;
     StoreUnlessNull(installed.faceValue, f.faceValue);
     StoreUnlessNull(installed.suit, f.suit);
     StoreUnlessNull(installed.rank, f.rank);
@@ -81,25 +50,6 @@ void InstallCardFunctions(const CardFunctions& f) {
     StoreUnlessNull(installed.orderOfCard, f.orderOfCard);
     StoreUnlessNull(installed.order, f.order);
   });
-}
-
-int CardFaceValue(int id, int mode) {
-  return installed.faceValue.load(std::memory_order_acquire)(id, mode);
-}
-int CardSuit(int id, int mode) {
-  return installed.suit.load(std::memory_order_acquire)(id, mode);
-}
-int CardRank(int id, int mode) {
-  return installed.rank.load(std::memory_order_acquire)(id, mode);
-}
-int CardPoints(int id, int mode) {
-  return installed.points.load(std::memory_order_acquire)(id, mode);
-}
-int CardOrder(int face, int level, int mode) {
-  return installed.order.load(std::memory_order_acquire)(face, level, mode);
-}
-int CardOrderOfCard(int id, int level, int mode) {
-  return CardOrder(CardFaceValue(id, mode), level, mode);
 }
 
 int CountCardsByFace(const int32_t* ids, int n, int32_t* counts, int mode) {

@@ -7,6 +7,7 @@
 // card" and fills every empty slot.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Face values (1-15); 1 is the "2", 13 the "A".
@@ -63,14 +64,99 @@ inline constexpr CardFunctions kDefaultCardFunctions = {
 // null entry keeps the default. Before any call the defaults are in place.
 void InstallCardFunctions(const CardFunctions& functions);
 
+// The default functions' arithmetic, for the wrappers' inline path.
+namespace card_defaults {
+inline constexpr int kCardsPerDeck = 54;
+inline constexpr int kSmallJokerIndex = 52;
+inline constexpr int kCardsPerSuit = 13;
+constexpr int ComputedFaceValue(int id) {
+  const int r = id % kCardsPerDeck;
+  if (r >= kSmallJokerIndex) return r == kSmallJokerIndex ? FACE_SMALL_JOKER : FACE_BIG_JOKER;
+  return r % kCardsPerSuit + 1;
+}
+constexpr int ComputedSuit(int id) {
+  const int r = id % kCardsPerDeck;
+  return r >= kSmallJokerIndex ? SUIT_JOKER : r / kCardsPerSuit;
+}
+// The face value and suit of every id of up to four decks, looked up rather
+// than divided out: rules read them for nearly every card they touch.
+inline constexpr int kTabledIds = 4 * kCardsPerDeck;
+struct FaceAndSuit {
+  int8_t face;
+  int8_t suit;
+};
+inline constexpr auto kFaceAndSuitOfId = [] {
+  struct Table {
+    FaceAndSuit of[kTabledIds];
+  } table{};
+  for (int id = 0; id < kTabledIds; ++id) {
+    table.of[id] = {static_cast<int8_t>(ComputedFaceValue(id)), static_cast<int8_t>(ComputedSuit(id))};
+  }
+  return table;
+}();
+constexpr int FaceValue(int id) {
+  return static_cast<unsigned>(id) < static_cast<unsigned>(kTabledIds) ? kFaceAndSuitOfId.of[id].face
+                                                                       : ComputedFaceValue(id);
+}
+constexpr int Suit(int id) {
+  return static_cast<unsigned>(id) < static_cast<unsigned>(kTabledIds) ? kFaceAndSuitOfId.of[id].suit
+                                                                       : ComputedSuit(id);
+}
+constexpr int Rank(int id) {
+  return id % kCardsPerDeck % kCardsPerSuit + 1;
+}
+constexpr int PointsOfFace(int face) {
+  return face == FACE_FIVE ? 5 : face == FACE_TEN || face == FACE_KING ? 10 : 0;
+}
+constexpr int Order(int face, int level) {
+  if (face == FACE_SMALL_JOKER) return ORDER_SMALL_JOKER;
+  if (face == FACE_BIG_JOKER) return ORDER_BIG_JOKER;
+  if (face == level) return ORDER_LEVEL_FACE;
+  return face;
+}
+}  // namespace card_defaults
+
+// The installed table. Each entry is atomic so that a thread reading a card
+// while another thread builds the first rules object sees either the default
+// or the installed function, never a torn pointer; the defaults are in place
+// from constant initialisation on.
+struct InstalledCardFunctions {
+  std::atomic<CardValueFunction> faceValue{DefaultCardFaceValue};
+  std::atomic<CardValueFunction> suit{DefaultCardSuit};
+  std::atomic<CardValueFunction> rank{DefaultCardRank};
+  std::atomic<CardValueFunction> points{DefaultCardPoints};
+  std::atomic<CardOrderFunction> orderOfCard{DefaultCardOrderOfCard};
+  std::atomic<CardOrderFunction> order{DefaultCardOrder};
+};
+extern InstalledCardFunctions gInstalledCardFunctions;
+
 // Wrappers over the installed functions; `mode` is handed through untouched.
-int CardFaceValue(int id, int mode = 0);
-int CardSuit(int id, int mode = 0);
-int CardRank(int id, int mode = 0);
-int CardPoints(int id, int mode = 0);
-int CardOrder(int face, int level, int mode = 0);
+// Every rule reads cards through them, so an installed default is computed
+// in line instead of called.
+inline int CardFaceValue(int id, int mode = 0) {
+  const CardValueFunction f = gInstalledCardFunctions.faceValue.load(std::memory_order_acquire);
+  return f == &DefaultCardFaceValue ? card_defaults::FaceValue(id) : f(id, mode);
+}
+inline int CardSuit(int id, int mode = 0) {
+  const CardValueFunction f = gInstalledCardFunctions.suit.load(std::memory_order_acquire);
+  return f == &DefaultCardSuit ? card_defaults::Suit(id) : f(id, mode);
+}
+inline int CardRank(int id, int mode = 0) {
+  const CardValueFunction f = gInstalledCardFunctions.rank.load(std::memory_order_acquire);
+  return f == &DefaultCardRank ? card_defaults::Rank(id) : f(id, mode);
+}
+inline int CardPoints(int id, int mode = 0) {
+  const CardValueFunction f = gInstalledCardFunctions.points.load(std::memory_order_acquire);
+  return f == &DefaultCardPoints ? card_defaults::PointsOfFace(CardFaceValue(id, mode)) : f(id, mode);
+}
+inline int CardOrder(int face, int level, int mode = 0) {
+  const CardOrderFunction f = gInstalledCardFunctions.order.load(std::memory_order_acquire);
+  return f == &DefaultCardOrder ? card_defaults::Order(face, level) : f(face, level, mode);
+}
 // CardOrder of the card's face value.
-int CardOrderOfCard(int id, int level, int mode = 0);
+inline int CardOrderOfCard(int id, int level, int mode = 0) {
+  return CardOrder(CardFaceValue(id, mode), level, mode);
+}
 
 // Adds one to counts[face] for each id from the first, stopping at the first
 // negative id or after n; returns the number counted. Faces outside 0-15 (a

@@ -20,22 +20,18 @@ bool InRange(int32_t v, int32_t lo, int32_t hi) {
 
 }  // namespace
 
-CCardRules::CCardRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-                       uint32_t tableOptions, int32_t extraOption, int32_t ignored7, int32_t cardCount,
-                       int32_t deckCount, int32_t handCapacity, int32_t, int32_t, int32_t, int32_t,
-                       const void*, int32_t, int32_t, int32_t, int32_t highestBid, int32_t lowestBid,
-                       int32_t defaultBid, CardValueFunction faceValue, CardValueFunction suit,
-                       CardValueFunction rank, CardValueFunction points, CardOrderFunction orderOfCard,
-                       CardOrderFunction order)
-    : CGameTable(roomId, tableNumber, levelScale, chairCount, tableOptions, extraOption, ignored7),
-      cardCount_(cardCount),
-      deckCount_(deckCount),
-      handCapacity_(handCapacity),
-      highestBid_(highestBid),
-      lowestBid_(lowestBid),
-      defaultBid_(defaultBid),
-      currentBid_(defaultBid) {
-  InstallCardFunctions({faceValue, suit, rank, points, orderOfCard, order});
+CCardRules::CCardRules(const CardRulesConfig& config)
+    : CGameTable(config.roomId, config.tableNumber, config.levelScale, config.chairCount, config.tableOptions,
+                 config.extraOption, config.ignored7),
+      cardCount_(config.cardCount),
+      deckCount_(config.deckCount),
+      handCapacity_(config.handCapacity),
+      highestBid_(config.highestBid),
+      lowestBid_(config.lowestBid),
+      defaultBid_(config.defaultBid),
+      currentBid_(config.defaultBid) {
+  InstallCardFunctions(
+      {config.faceValue, config.suit, config.rank, config.points, config.orderOfCard, config.order});
 }
 
 CCardRules::~CCardRules() = default;
@@ -48,10 +44,10 @@ void CCardRules::Reset(int32_t full) {
   currentBid_ = defaultBid_;
 }
 
-int32_t CCardRules::GetTableSummarySize() {
+int32_t CCardRules::GetTableSummarySize() const {
   return kTableSummarySize;
 }
-int32_t CCardRules::GetTableInfoSize() {
+int32_t CCardRules::GetTableInfoSize() const {
   return 0;
 }
 
@@ -61,7 +57,7 @@ void* CCardRules::FillTableInfo(void* out, int32_t size, int32_t, int32_t) {
   return out;
 }
 
-int32_t CCardRules::GetGameStartSize() {
+int32_t CCardRules::GetGameStartSize() const {
   return 0;
 }
 
@@ -70,7 +66,7 @@ int32_t CCardRules::FillGameStart(void* out, int32_t size, int32_t chair, int32_
   return 0;
 }
 
-int32_t CCardRules::GetGameResultSize() {
+int32_t CCardRules::GetGameResultSize() const {
   return kBaseGameResultSize;
 }
 
@@ -93,7 +89,7 @@ uint32_t CCardRules::EndPlay() {
   return status_;
 }
 
-bool CCardRules::IsInputEvent(int32_t id) {
+bool CCardRules::IsInputEvent(int32_t id) const {
   return InRange(id, kFirstInputEvent, kLastInputEvent) ||
          InRange(id, kFirstLateInputEvent, kLastLateInputEvent);
 }
@@ -114,13 +110,13 @@ bool CCardRules::SetCardState(int32_t, int32_t, int32_t) {
 }
 void CCardRules::MarkChairThrowsOld(int32_t) {}
 void CCardRules::MarkAllThrowsOld() {}
-int32_t CCardRules::GetHighestCard(int32_t) {
+int32_t CCardRules::GetHighestCard(int32_t) const {
   return 0;
 }
 CardState* CCardRules::FindCardState(int32_t) {
   return nullptr;
 }
-int32_t CCardRules::GetHandCards(int32_t, int32_t*) {
+int32_t CCardRules::GetHandCards(int32_t, int32_t*) const {
   return 0;
 }
 
@@ -144,17 +140,26 @@ int32_t CCardRules::AfterPass(PassRecord*) {
   return 1;
 }
 void CCardRules::SetLevel(int32_t) {}
-int32_t CCardRules::GetLevel() {
+int32_t CCardRules::GetLevel() const {
   return 0;
 }
 
-int32_t CCardRules::CountValidCards(const int32_t* ids, int32_t n) {
+int32_t CCardRules::CountValidCards(const int32_t* ids, int32_t n) const {
+  // One unsigned comparison per id (a negative id wraps above every limit),
+  // eight at a time, which the compiler turns into vector code.
+  const auto limit = static_cast<uint32_t>(std::max(cardCount_, 0));
   int32_t valid = 0;
-  for (int32_t i = 0; i < n; ++i) valid += IsValidId(ids[i]);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    int32_t block = 0;
+    for (int32_t k = 0; k < 8; ++k) block += static_cast<uint32_t>(ids[i + k]) < limit;
+    valid += block;
+  }
+  for (; i < n; ++i) valid += static_cast<uint32_t>(ids[i]) < limit;
   return valid;
 }
 
-int32_t CCardRules::CountHandCards(int32_t chair) {
+int32_t CCardRules::CountHandCards(int32_t chair) const {
   if (chair < 0 || chair >= kMaxChairs) return 0;
   int32_t sum = 0;
   for (int32_t count : faceCounts_[chair]) sum += count;
@@ -166,7 +171,7 @@ int32_t CCardRules::GetFaceCount(int32_t chair, int32_t face) const {
   return faceCounts_[chair][face];
 }
 
-int32_t CCardRules::GetPartnerChair(int32_t chair) {
+int32_t CCardRules::GetPartnerChair(int32_t chair) const {
   return GetNextChair(GetNextChair(chair));
 }
 
@@ -215,9 +220,11 @@ int32_t CCardRules::OnPlayPhase() {
   return 1;
 }
 
-int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t, int32_t* wildOut) {
-  *wildOut = 0;
+int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t,
+                               int32_t* wildOut) const {
+  const bool jokersWild = JokersAreWild();
   int32_t valid = 0;
+  int32_t wild = 0;
   auto countFace = [counts](int32_t id) {
     int32_t face = CardFaceValue(id, 0);
     if (face >= 0 && face < FACE_COUNT_SLOTS) ++counts[face];
@@ -226,30 +233,31 @@ int32_t CCardRules::CountFaces(const int32_t* ids, int32_t n, int32_t* counts, i
     const int32_t id = ids[i];
     if (!IsValidId(id)) continue;
     ++valid;
-    if (IsWildCard(id) && JokersAreWild()) {
-      ++*wildOut;
+    if (jokersWild && IsWildCard(id)) {
+      ++wild;
     } else {
       countFace(id);
     }
   }
   // A selection made only of wild cards is read as the cards themselves.
-  if (*wildOut == valid && valid > 0) {
+  if (wild == valid && valid > 0) {
     for (int32_t i = 0; i < n; ++i) {
       if (IsValidId(ids[i])) countFace(ids[i]);
     }
-    *wildOut = 0;
+    wild = 0;
   }
+  *wildOut = wild;
   return valid;
 }
 
-bool CCardRules::IsWildCard(int32_t) {
+bool CCardRules::IsWildCard(int32_t) const {
   return false;
 }
-bool CCardRules::IsWildFace(int32_t) {
+bool CCardRules::IsWildFace(int32_t) const {
   return false;
 }
 
-int32_t CCardRules::CountWildFaceCards(const int32_t* counts, int32_t n, int32_t exceptFace) {
+int32_t CCardRules::CountWildFaceCards(const int32_t* counts, int32_t n, int32_t exceptFace) const {
   int32_t sum = 0;
   for (int32_t i = 0; i < std::min(n, FACE_COUNT_SLOTS); ++i) {
     if (counts[i] != 0 && IsWildFace(i) && i != exceptFace) sum += counts[i];
@@ -286,7 +294,7 @@ bool CCardRules::AnalyzeCards(int32_t, const int32_t* ids, int32_t n, CardRulesC
   return list.count > 0;
 }
 
-bool CCardRules::CanBeat(const CardCombination& last, const CardCombination& candidate) {
+bool CCardRules::CanBeat(const CardCombination& last, const CardCombination& candidate) const {
   return BeatsCombination(last, candidate, ShapeRule::kNone);
 }
 

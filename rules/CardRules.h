@@ -54,34 +54,67 @@ struct BidRequest {
 };
 static_assert(sizeof(BidRequest) == 24);
 
+// The 27 construction values of a rules object, in the order the rules take
+// them. The defaults are the values every rules object of this program is
+// built with: -1, -1, 1, 4, 1, 0, 3, 108, 2, 32, 0, 16, 13, 0, null, 30, 4, 2,
+// 400, 0, 100 and the six default card functions.
+struct CardRulesConfig {
+  // 1-7: the table model's.
+  int32_t roomId = -1;  // keys the server settings and the table records
+  int32_t tableNumber = -1;
+  int32_t levelScale = 1;
+  int32_t chairCount = 4;
+  uint32_t tableOptions = kTableWildJokers;
+  int32_t extraOption = 0;
+  int32_t ignored7 = 3;
+  // 8-10: the cards.
+  int32_t cardCount = 108;  // valid ids are 0 ... cardCount - 1
+  int32_t deckCount = 2;    // bombs of up to 4 x decks cards
+  int32_t handCapacity = 32;
+  // 11-18: read by no rule.
+  int32_t unused11 = 0;
+  int32_t unused12 = 16;
+  int32_t unused13 = 13;
+  int32_t unused14 = 0;
+  const void* unusedTable15 = nullptr;
+  int32_t unused16 = 30;
+  int32_t unused17 = 4;
+  int32_t unused18 = 2;
+  // 19-21: the bidding phase.
+  int32_t highestBid = 400;
+  int32_t lowestBid = 0;
+  int32_t defaultBid = 100;  // the current bid after every reset
+  // 22-27: the card functions.
+  CardValueFunction faceValue = DefaultCardFaceValue;
+  CardValueFunction suit = DefaultCardSuit;
+  CardValueFunction rank = DefaultCardRank;
+  CardValueFunction points = DefaultCardPoints;
+  CardOrderFunction orderOfCard = DefaultCardOrderOfCard;
+  CardOrderFunction order = DefaultCardOrder;
+};
+
 class CCardRules : public CGameTable {
  public:
-  // Arguments 1-7 go to the table model; 11-18 have no effect on any rule
-  // and are not kept. The six card functions are installed program-wide.
-  CCardRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-             uint32_t tableOptions, int32_t extraOption, int32_t ignored7, int32_t cardCount,
-             int32_t deckCount, int32_t handCapacity, int32_t unused11, int32_t unused12, int32_t unused13,
-             int32_t unused14, const void* unusedTable15, int32_t unused16, int32_t unused17,
-             int32_t unused18, int32_t highestBid, int32_t lowestBid, int32_t defaultBid,
-             CardValueFunction faceValue, CardValueFunction suit, CardValueFunction rank,
-             CardValueFunction points, CardOrderFunction orderOfCard, CardOrderFunction order);
+  // Values 1-7 go to the table model; 11-18 have no effect on any rule and
+  // are not kept. The six card functions are installed program-wide.
+  explicit CCardRules(const CardRulesConfig& config);
   ~CCardRules() override;
 
   // ---- Table model slots replaced here ----
   void Reset(int32_t full) override;
-  int32_t GetTableSummarySize() override;
-  int32_t GetTableInfoSize() override;
+  int32_t GetTableSummarySize() const override;
+  int32_t GetTableInfoSize() const override;
   void* FillTableInfo(void* out, int32_t size, int32_t viewer, int32_t openOnly) override;
-  int32_t GetGameStartSize() override;
+  int32_t GetGameStartSize() const override;
   int32_t FillGameStart(void* out, int32_t size, int32_t chair, int32_t noHand) override;
-  int32_t GetGameResultSize() override;
+  int32_t GetGameResultSize() const override;
   int32_t ChooseStartChair() override;
   int32_t GetFirstChair(const int32_t* words = nullptr, int32_t b = 0) override;
   uint32_t BeginPlay() override;
   uint32_t EndPlay() override;
 
   // ---- Card-rules slots, in slot order ----
-  virtual bool IsInputEvent(int32_t id);
+  virtual bool IsInputEvent(int32_t id) const;
   virtual void FillTableHeader(void* out, int32_t size);
   virtual int32_t DealCard(int32_t chair);
   virtual bool GiveCard(int32_t chair, int32_t toChair, int32_t id);
@@ -90,9 +123,9 @@ class CCardRules : public CGameTable {
   virtual bool SetCardState(int32_t id, int32_t owner, int32_t status);
   virtual void MarkChairThrowsOld(int32_t chair);
   virtual void MarkAllThrowsOld();
-  virtual int32_t GetHighestCard(int32_t chair);
+  virtual int32_t GetHighestCard(int32_t chair) const;
   virtual CardState* FindCardState(int32_t id);
-  virtual int32_t GetHandCards(int32_t chair, int32_t* out);
+  virtual int32_t GetHandCards(int32_t chair, int32_t* out) const;
   virtual bool IsHandOwner(int32_t chair, const int32_t* ids, int32_t n);
   virtual bool CheckPass(PassRecord* pass);
   virtual bool CheckPlay(PlayRecord* play);
@@ -105,12 +138,12 @@ class CCardRules : public CGameTable {
   virtual int32_t AfterPass(PassRecord* pass);
   virtual void SetLevel(int32_t face);
   // The level face: the face that orders 20. The base promotes none (0).
-  virtual int32_t GetLevel();
+  virtual int32_t GetLevel() const;
   // Ids with 0 <= id < card count among the first n.
-  virtual int32_t CountValidCards(const int32_t* ids, int32_t n);
+  virtual int32_t CountValidCards(const int32_t* ids, int32_t n) const;
   // Cards the chair holds: the sum of its face counts.
-  virtual int32_t CountHandCards(int32_t chair);
-  virtual int32_t GetPartnerChair(int32_t chair);
+  virtual int32_t CountHandCards(int32_t chair) const;
+  virtual int32_t GetPartnerChair(int32_t chair) const;
   // One bid; 1 when taken, 0 when refused (chair outside the table or the
   // 32 bid records used up). *doneOut becomes 1 when bidding has ended.
   virtual int32_t HandleBid(const BidRequest* bid, int32_t* doneOut);
@@ -119,25 +152,26 @@ class CCardRules : public CGameTable {
   // Adds the valid ids to counts by face (callers zero counts), wild cards
   // apart in *wildOut when jokers are wild; a selection made only of wild
   // cards is counted by face with no wild card. Returns the valid ids.
-  virtual int32_t CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t len, int32_t* wildOut);
-  virtual bool IsWildCard(int32_t id);
-  virtual bool IsWildFace(int32_t face);
-  virtual int32_t CountWildFaceCards(const int32_t* counts, int32_t n, int32_t exceptFace);
+  virtual int32_t CountFaces(const int32_t* ids, int32_t n, int32_t* counts, int32_t len,
+                             int32_t* wildOut) const;
+  virtual bool IsWildCard(int32_t id) const;
+  virtual bool IsWildFace(int32_t face) const;
+  virtual int32_t CountWildFaceCards(const int32_t* counts, int32_t n, int32_t exceptFace) const;
   // Face searches over faces 0 .. count-1 that have cards; -1 for none.
-  virtual int32_t FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild);
+  virtual int32_t FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild) const;
   virtual int32_t FindFaceBeating(const int32_t* counts, int32_t count, int32_t size, int32_t wild,
-                                  uint32_t target);
+                                  uint32_t target) const;
   virtual bool FindTwoFacesBeating(const int32_t* counts, int32_t count, int32_t size1, int32_t size2,
-                                   int32_t wild, uint32_t target, int32_t* face1Out, int32_t* face2Out);
+                                   int32_t wild, uint32_t target, int32_t* face1Out, int32_t* face2Out) const;
   virtual int32_t TakeFace(int32_t* counts, int32_t count, int32_t size, int32_t* wildInOut);
   // The caller zeroes the list. True when some reading of the types in the
   // mask was appended.
   virtual bool AnalyzeCards(int32_t chair, const int32_t* ids, int32_t n, CardRulesCombinationList& list,
                             uint32_t typeMask);
-  virtual bool CanBeat(const CardCombination& last, const CardCombination& candidate);
+  virtual bool CanBeat(const CardCombination& last, const CardCombination& candidate) const;
   virtual bool SelectStrongest(CardRulesCombinationList& list);
   virtual bool SelectBeating(const CardCombination& last, CardRulesCombinationList& list);
-  virtual int32_t FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target);
+  virtual int32_t FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target) const;
   // Appends up to n cards of the face (and suit, unless -1) from src to dst's
   // first -1 slot: real cards in source order first, then wild cards; each
   // taken source slot becomes -1. When all n were found the appended cards
@@ -199,7 +233,14 @@ class CCardRules : public CGameTable {
 
   bool JokersAreWild() const { return (tableOptions_ & kTableWildJokers) != 0; }
   bool IsValidId(int32_t id) const { return id >= 0 && id < cardCount_; }
-  int32_t Order(int32_t face) { return CardOrder(face, GetLevel()); }
+  int32_t Order(int32_t face) const { return CardOrder(face, GetLevel()); }
+  // The order of faces at the level read once, for a search that orders many
+  // faces (the level does not change while it runs).
+  struct FaceOrder {
+    int32_t level;
+    int32_t operator()(int32_t face) const { return CardOrder(face, level); }
+  };
+  FaceOrder OrderAtLevel() const { return FaceOrder{GetLevel()}; }
   // Counts the selection's faces into zeroed counts; returns the valid ids.
   int32_t CountSelection(const int32_t* ids, int32_t n, int32_t* counts, int32_t* wild);
   // Takes exactly n cards of the face from the source into the result; false

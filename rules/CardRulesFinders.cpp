@@ -4,32 +4,21 @@
 #include <vector>
 
 #include "rules/CardRules.h"
+#include "rules/FinderMath.h"
 
 namespace {
 
-constexpr uint32_t kBombSizeUnit = 10000;
-constexpr int32_t kMinBomb = 4;
 constexpr int32_t kMinLongBomb = 6;
 constexpr int32_t kMaxLongBomb = 10;
 constexpr int32_t kMaxCollectedLongBomb = 8;
 constexpr int32_t kBaseStraightLength = 5;
 constexpr uint32_t kBaseStraightValueBase = 100;
 constexpr int32_t kMaxRunFaces = 12;
-constexpr int32_t kLowestRunFace = 2;  // the "3": runs never hold the "2"
 constexpr int32_t kLastSuit = 3;
 constexpr int32_t kAnyListLimit = 4;
 
-// The value term a bomb's size adds (none below five cards).
-uint32_t SizeTerm(int32_t size) {
-  return size > kMinBomb ? static_cast<uint32_t>(size - kMinBomb) * kBombSizeUnit : 0;
-}
-
 int32_t FaceSlots(int32_t count) {
   return std::clamp(count, 0, FACE_COUNT_SLOTS);
-}
-
-int32_t Missing(int32_t have, int32_t need) {
-  return have >= need ? 0 : need - have;
 }
 
 }  // namespace
@@ -51,6 +40,7 @@ bool CCardRules::TakeExactly(CardCombination& result, SourceCards& source, int32
 }
 
 void CCardRules::SortCards(int32_t* cards, int32_t n, bool byOrder) {
+  if (n < 2) return;
   if (!byOrder) {
     std::sort(cards, cards + n);
     return;
@@ -83,21 +73,23 @@ bool CCardRules::Found(CardCombination& comb, CardCombination& result, uint32_t 
   return true;
 }
 
-int32_t CCardRules::FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild) {
+int32_t CCardRules::FindHighestFace(const int32_t* counts, int32_t count, int32_t size, int32_t wild) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
-    if (counts[f] != 0 && counts[f] + wild >= size && (best < 0 || Order(f) > Order(best))) best = f;
+    if (counts[f] != 0 && counts[f] + wild >= size && (best < 0 || order(f) > order(best))) best = f;
   }
   return best;
 }
 
 int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_t size, int32_t wild,
-                                    uint32_t target) {
+                                    uint32_t target) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   uint32_t bestValue = 0;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
     if (counts[f] == 0 || counts[f] + wild < size) continue;
-    const uint32_t value = SizeTerm(size) + static_cast<uint32_t>(Order(f));
+    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(order(f));
     if (value > target && (best < 0 || value < bestValue)) {
       best = f;
       bestValue = value;
@@ -107,17 +99,19 @@ int32_t CCardRules::FindFaceBeating(const int32_t* counts, int32_t count, int32_
 }
 
 bool CCardRules::FindTwoFacesBeating(const int32_t* counts, int32_t count, int32_t size1, int32_t size2,
-                                     int32_t wild, uint32_t target, int32_t* face1Out, int32_t* face2Out) {
+                                     int32_t wild, uint32_t target, int32_t* face1Out,
+                                     int32_t* face2Out) const {
+  const FaceOrder order = OrderAtLevel();
   bool found = false;
   uint32_t bestValue = 0;
   const int32_t faces = FaceSlots(count);
   for (int32_t i = 0; i < faces; ++i) {
     if (counts[i] == 0 || counts[i] + wild < size1) continue;
-    const int32_t wildLeft = wild - Missing(counts[i], size1);
+    const int32_t wildLeft = wild - MissingCards(counts[i], size1);
     for (int32_t j = 0; j < faces; ++j) {
       if (j == i || counts[j] == 0 || counts[j] + wildLeft < size2) continue;
       const uint32_t value =
-          static_cast<uint32_t>(Order(i)) * kBombSizeUnit + static_cast<uint32_t>(Order(j));
+          static_cast<uint32_t>(order(i)) * kBombSizeUnit + static_cast<uint32_t>(order(j));
       if (value > target && (!found || value < bestValue)) {
         found = true;
         bestValue = value;
@@ -138,11 +132,12 @@ int32_t CCardRules::TakeFace(int32_t* counts, int32_t count, int32_t size, int32
   return face;
 }
 
-int32_t CCardRules::FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target) {
+int32_t CCardRules::FindLowestFaceAbove(const int32_t* counts, int32_t count, uint32_t target) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   for (int32_t f = 0; f < FaceSlots(count); ++f) {
-    if (counts[f] == 0 || static_cast<uint32_t>(Order(f)) <= target) continue;
-    if (best < 0 || Order(f) < Order(best)) best = f;
+    if (counts[f] == 0 || static_cast<uint32_t>(order(f)) <= target) continue;
+    if (best < 0 || order(f) < order(best)) best = f;
   }
   return best;
 }
@@ -166,8 +161,9 @@ int32_t CCardRules::MoveCards(int32_t* dst, int32_t dstLen, int32_t* src, int32_
       }
     }
   };
+  // The face is compared first: it is the cheap test and the one that fails.
   takeWhere([&](int32_t id) {
-    return !IsWildCard(id) && CardFaceValue(id, 0) == face && (suit == -1 || CardSuit(id, 0) == suit);
+    return CardFaceValue(id, 0) == face && (suit == -1 || CardSuit(id, 0) == suit) && !IsWildCard(id);
   });
   takeWhere([&](int32_t id) { return IsWildCard(id); });
   if (taken == n) SortCards(dst + start, taken, sortByOrder);
@@ -249,7 +245,7 @@ bool CCardRules::FindSizedBomb(const int32_t* ids, int32_t n, const int32_t* cou
   SourceCards source(ids, n);
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, face, size)) return false;
-  return Found(comb, result, type, mask, SizeTerm(size) + static_cast<uint32_t>(Order(face)), size);
+  return Found(comb, result, type, mask, BombSizeTerm(size) + static_cast<uint32_t>(Order(face)), size);
 }
 
 bool CCardRules::CollectBombs(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list) {
@@ -345,7 +341,7 @@ bool CCardRules::FindRunOfSets(const int32_t* ids, int32_t n, const int32_t* cou
   const uint32_t lengthTerm = static_cast<uint32_t>(faces) * 1000;
   for (int32_t start = kLowestRunFace; start + faces - 1 <= FACE_ACE; ++start) {
     int32_t missing = 0;
-    for (int32_t f = start; f < start + faces; ++f) missing += Missing(counts[f], perFace);
+    for (int32_t f = start; f < start + faces; ++f) missing += MissingCards(counts[f], perFace);
     const uint32_t value = lengthTerm + static_cast<uint32_t>(start);
     if (missing > wild || value <= target) continue;
     SourceCards source(ids, n);
@@ -411,12 +407,12 @@ bool CCardRules::FindTriplePairStraight(const int32_t* ids, int32_t n, const int
     std::copy_n(counts, FACE_COUNT_SLOTS, left);
     int32_t tripleMissing = 0;
     for (int32_t f = t; f < t + groups; ++f) {
-      tripleMissing += Missing(left[f], 3);
+      tripleMissing += MissingCards(left[f], 3);
       left[f] = std::max(0, left[f] - 3);
     }
     for (int32_t p = kLowestRunFace; p + groups - 1 <= FACE_ACE; ++p) {
       int32_t missing = tripleMissing;
-      for (int32_t f = p; f < p + groups; ++f) missing += Missing(left[f], 2);
+      for (int32_t f = p; f < p + groups; ++f) missing += MissingCards(left[f], 2);
       const uint32_t value = static_cast<uint32_t>(groups) * kBombSizeUnit + static_cast<uint32_t>(t) * 100 +
                              static_cast<uint32_t>(p);
       if (missing <= wild && value > target && (!found || value < bestValue)) {

@@ -53,7 +53,7 @@ void CGameTable::ClearSettings() {
   settings_ = MatchTableRecord{};
 }
 
-int32_t CGameTable::HasSettings() {
+int32_t CGameTable::HasSettings() const {
   return settings_.matchId != 0;
 }
 
@@ -220,40 +220,40 @@ int32_t CGameTable::AddLooker(TablePlayer* looker) {
   return looker->chair;
 }
 
-int32_t CGameTable::IsPlayer(uint32_t userId) {
+int32_t CGameTable::IsPlayer(uint32_t userId) const {
   return FindPlayer(userId) != nullptr;
 }
 
-int32_t CGameTable::IsLooker(uint32_t userId) {
+int32_t CGameTable::IsLooker(uint32_t userId) const {
   return FindLooker(userId) != nullptr;
 }
 
-int32_t CGameTable::IsTableFull() {
+int32_t CGameTable::IsTableFull() const {
   return GetUserCount() == chairCount_;
 }
 
-int32_t CGameTable::IsTableEmpty() {
+int32_t CGameTable::IsTableEmpty() const {
   return users_.empty();
 }
 
-int32_t CGameTable::IsMatchTableFull() {
+int32_t CGameTable::IsMatchTableFull() const {
   return IsTableFull() && HasSettings();
 }
 
-int32_t CGameTable::IsValidChair(int32_t chair) {
+int32_t CGameTable::IsValidChair(int32_t chair) const {
   return IsChairInRange(chair);
 }
 
-int32_t CGameTable::GetUserCount() {
+int32_t CGameTable::GetUserCount() const {
   return static_cast<int32_t>(users_.size());
 }
 
-TablePlayer* CGameTable::FindPlayer(uint32_t userId) {
+TablePlayer* CGameTable::FindPlayer(uint32_t userId) const {
   auto it = users_.find(userId);
   return it != users_.end() && it->second && !it->second->isLooker ? it->second.get() : nullptr;
 }
 
-TablePlayer* CGameTable::FindLooker(uint32_t userId) {
+TablePlayer* CGameTable::FindLooker(uint32_t userId) const {
   auto it = users_.find(userId);
   return it != users_.end() && it->second && it->second->isLooker ? it->second.get() : nullptr;
 }
@@ -273,7 +273,7 @@ void* CGameTable::GetTableInfo() {
 
 void CGameTable::PrepareDealHook() {}
 
-int32_t CGameTable::GetTableInfoSize() {
+int32_t CGameTable::GetTableInfoSize() const {
   return 0;
 }
 
@@ -282,7 +282,7 @@ void* CGameTable::FillTableInfo(void* out, int32_t size, int32_t /*viewer*/, int
   return out;
 }
 
-int32_t CGameTable::GetGameStartSize() {
+int32_t CGameTable::GetGameStartSize() const {
   return 0;
 }
 
@@ -291,25 +291,25 @@ int32_t CGameTable::FillGameStart(void* out, int32_t size, int32_t /*chair*/, in
   return 0;
 }
 
-int32_t CGameTable::GetGameResultSize() {
+int32_t CGameTable::GetGameResultSize() const {
   return sizeof(GameResultRecord);
 }
 
-int32_t CGameTable::GetResultFlags(GameResultRecord* /*result*/, int32_t /*size*/) {
+int32_t CGameTable::GetResultFlags(const GameResultRecord* /*result*/, int32_t /*size*/) const {
   return 0;
 }
 
-int32_t CGameTable::GetExtraResultFlags(GameResultRecord* /*result*/, int32_t /*size*/) {
+int32_t CGameTable::GetExtraResultFlags(const GameResultRecord* /*result*/, int32_t /*size*/) const {
   return 0;
 }
 
-int32_t CGameTable::IsIdle() {
+int32_t CGameTable::IsIdle() const {
   return (status_ & kStatusPlaying) == 0;
 }
 
 // ---- Teams ----
 
-int32_t CGameTable::CountGroups() {
+int32_t CGameTable::CountGroups() const {
   uint32_t seen = 0;
   for (int32_t i = 0; i < chairCount_; ++i) {
     if (teams_[i] >= 0 && teams_[i] < kMaxChairs) seen |= 1u << teams_[i];
@@ -317,17 +317,17 @@ int32_t CGameTable::CountGroups() {
   return std::popcount(seen);
 }
 
-int32_t CGameTable::CountGroupChairs(int32_t team) {
+int32_t CGameTable::CountGroupChairs(int32_t team) const {
   if (team < 0 || team >= kMaxChairs) return 0;
   return static_cast<int32_t>(std::count(teams_, teams_ + chairCount_, team));
 }
 
-int32_t CGameTable::CountOtherGroupChairs(int32_t team) {
+int32_t CGameTable::CountOtherGroupChairs(int32_t team) const {
   return static_cast<int32_t>(
       std::count_if(teams_, teams_ + chairCount_, [team](int32_t t) { return t != -1 && t != team; }));
 }
 
-int32_t CGameTable::FindNextInGroup(int32_t chair, int32_t team) {
+int32_t CGameTable::FindNextInGroup(int32_t chair, int32_t team) const {
   if (!IsChairInRange(chair)) return -1;
   int32_t c = GetNextChair(chair);
   // A ring replaced by a game could be broken; one lap is the most to walk.
@@ -338,7 +338,7 @@ int32_t CGameTable::FindNextInGroup(int32_t chair, int32_t team) {
   return -1;
 }
 
-int32_t CGameTable::FindNextNotInGroup(int32_t chair, int32_t team) {
+int32_t CGameTable::FindNextNotInGroup(int32_t chair, int32_t team) const {
   if (!IsChairInRange(chair)) return -1;
   int32_t c = GetNextChair(chair);
   for (int32_t steps = 0; steps < chairCount_ && IsChairInRange(c) && c != chair; ++steps) {
@@ -357,26 +357,26 @@ int32_t CGameTable::OnBeginGame(const int32_t* /*words*/, int32_t /*b*/) {
   return 0;
 }
 
-int32_t CGameTable::IsSameGroup(int32_t a, int32_t b) {
+int32_t CGameTable::IsSameGroup(int32_t a, int32_t b) const {
   return a == b;
 }
 
-int32_t CGameTable::HasPlayedFirstGame(const int32_t* /*words*/, int32_t /*b*/) {
+int32_t CGameTable::HasPlayedFirstGame(const int32_t* /*words*/, int32_t /*b*/) const {
   return firstGame_;
 }
 
 // ---- Chairs and the turn ring ----
 
-int32_t CGameTable::GetCurrentChair() {
+int32_t CGameTable::GetCurrentChair() const {
   return currentChair_;
 }
 
-int32_t CGameTable::GetNextChair(int32_t chair) {
+int32_t CGameTable::GetNextChair(int32_t chair) const {
   if (!IsChairInRange(chair)) return -1;
   return (chairCount_ + chair - 1) % chairCount_;
 }
 
-int32_t CGameTable::GetPrevChair(int32_t chair) {
+int32_t CGameTable::GetPrevChair(int32_t chair) const {
   if (!IsChairInRange(chair)) return -1;
   return (chair + 1) % chairCount_;
 }
@@ -394,11 +394,11 @@ int32_t CGameTable::GetFirstChair(const int32_t* /*words*/, int32_t /*b*/) {
   return RandomBelow(chairCount_);
 }
 
-int32_t CGameTable::ReadFirstWord(const int32_t* words, int32_t /*b*/) {
+int32_t CGameTable::ReadFirstWord(const int32_t* words, int32_t /*b*/) const {
   return words ? words[0] : 0;
 }
 
-int32_t CGameTable::ReadSecondWord(const int32_t* words, int32_t /*b*/) {
+int32_t CGameTable::ReadSecondWord(const int32_t* words, int32_t /*b*/) const {
   return words ? words[1] : 0;
 }
 
@@ -453,11 +453,11 @@ uint32_t CGameTable::ClearStatusBit12() {
   return RemoveStatus(kStatusBit12);
 }
 
-int32_t CGameTable::IsWaiting() {
+int32_t CGameTable::IsWaiting() const {
   return (status_ & kStatusWaiting) != 0;
 }
 
-int32_t CGameTable::IsPlaying(int32_t /*a*/, int32_t /*b*/) {
+int32_t CGameTable::IsPlaying(int32_t /*a*/, int32_t /*b*/) const {
   return (status_ & kStatusPlaying) != 0;
 }
 
@@ -468,7 +468,7 @@ int32_t CGameTable::ComputeScores(GameResultRecord* /*result*/, int32_t /*size*/
   return 0;
 }
 
-int32_t CGameTable::IsOnStartSide(GameResultRecord* /*result*/, int32_t /*size*/, int32_t chair) {
+int32_t CGameTable::IsOnStartSide(const GameResultRecord* /*result*/, int32_t /*size*/, int32_t chair) const {
   if (!IsChairInRange(chair) || !IsChairInRange(startChair_)) return 0;
   const int32_t sameSide = IsSameGroup(teams_[chair], teams_[startChair_]);
   if (endKind_ == 1) return sameSide;
@@ -494,25 +494,25 @@ int32_t CGameTable::SetDrawEnd(int32_t /*unused*/) {
   return endKind_;
 }
 
-int32_t CGameTable::GetMatchId() {
+int32_t CGameTable::GetMatchId() const {
   return settings_.matchId;
 }
 
-int32_t CGameTable::SumChairs(const int32_t* values) {
+int32_t CGameTable::SumChairs(const int32_t* values) const {
   return SumInts(values, chairCount_);
 }
 
-int32_t CGameTable::PairFactor(int32_t a, int32_t b, int32_t amount) {
+int32_t CGameTable::PairFactor(int32_t a, int32_t b, int32_t amount) const {
   if (a == b) return Negate(amount);
   if (!IsChairInRange(a) || !IsChairInRange(b)) return 0;
   return teams_[a] != teams_[b] ? 1 : 0;
 }
 
-int32_t CGameTable::Negate(int32_t value) {
+int32_t CGameTable::Negate(int32_t value) const {
   return ClampToInt32(-static_cast<int64_t>(value));
 }
 
-int32_t CGameTable::AllOthersAgreed(int32_t chair) {
+int32_t CGameTable::AllOthersAgreed(int32_t chair) const {
   if (!IsChairInRange(chair)) return 0;
   for (int32_t other = 0; other < chairCount_; ++other) {
     if (other != chair && !excused_[other] && answers_[chair][other] == 0) return 0;
@@ -522,43 +522,43 @@ int32_t CGameTable::AllOthersAgreed(int32_t chair) {
 
 // ---- Option tests ----
 
-int32_t CGameTable::TestOptionA100000() {
+int32_t CGameTable::TestOptionA100000() const {
   return (tableOptions_ & kTableOptionA100000) || AnyHasBits(playerOptions_, chairCount_, 0x100000);
 }
 
-int32_t CGameTable::TestNotAllOptionA4() {
+int32_t CGameTable::TestNotAllOptionA4() const {
   return !AllHaveBit4(playerOptions_, chairCount_);
 }
 
-int32_t CGameTable::TestOptionA400() {
+int32_t CGameTable::TestOptionA400() const {
   return AnyHasBits(playerOptions_, chairCount_, 0x400);
 }
 
-int32_t CGameTable::TestOptionA80000() {
+int32_t CGameTable::TestOptionA80000() const {
   return AnyHasBits(playerOptions_, chairCount_, 0x80000);
 }
 
-int32_t CGameTable::TestOptionA200() {
+int32_t CGameTable::TestOptionA200() const {
   return AnyHasBits(playerOptions_, chairCount_, 0x200);
 }
 
-int32_t CGameTable::SkipLevelTitles() {
+int32_t CGameTable::SkipLevelTitles() const {
   return AnyHasBits(chairOptions_, chairCount_, 0x1);
 }
 
-int32_t CGameTable::TestOptionB1() {
+int32_t CGameTable::TestOptionB1() const {
   return AnyHasBits(chairOptions_, chairCount_, 0x1);
 }
 
-int32_t CGameTable::TestOptionB40() {
+int32_t CGameTable::TestOptionB40() const {
   return AnyHasBits(chairOptions_, chairCount_, 0x40);
 }
 
-int32_t CGameTable::IsFullTableMatch() {
+int32_t CGameTable::IsFullTableMatch() const {
   return AnyHasBits(chairOptions_, chairCount_, 0x2);
 }
 
-int32_t CGameTable::IsMatchTable() {
+int32_t CGameTable::IsMatchTable() const {
   return AnyHasBits(chairOptions_, chairCount_, 0x1000);
 }
 
@@ -566,17 +566,17 @@ int32_t CGameTable::ReservedMatchHook() {
   return 1;
 }
 
-int32_t CGameTable::HasUsers() {
+int32_t CGameTable::HasUsers() const {
   return !users_.empty();
 }
 
 // ---- Chair flags and counters ----
 
-int32_t CGameTable::IsChairAutomatic(int32_t chair) {
+int32_t CGameTable::IsChairAutomatic(int32_t chair) const {
   return IsChairInRange(chair) && (chairFlags_[chair] & (kChairAutomatic | kChairAutomatic2)) != 0;
 }
 
-int32_t CGameTable::TestChairBit4(int32_t chair) {
+int32_t CGameTable::TestChairBit4(int32_t chair) const {
   return IsChairInRange(chair) && (chairFlags_[chair] & kChairBit4) != 0;
 }
 
@@ -590,7 +590,7 @@ int32_t CGameTable::SetChairReady(int32_t chair) {
   return chair;
 }
 
-int32_t CGameTable::IsFirstRound() {
+int32_t CGameTable::IsFirstRound() const {
   return roundNumber_ == 0;
 }
 
@@ -598,12 +598,12 @@ int32_t CGameTable::ReservedRoundHook() {
   return 1;
 }
 
-int32_t CGameTable::GetPlayerWordB(uint32_t userId) {
+int32_t CGameTable::GetPlayerWordB(uint32_t userId) const {
   auto it = users_.find(userId);
   return it != users_.end() && it->second && it->second->userId == userId ? it->second->wordB : 0;
 }
 
-int32_t CGameTable::CountRealPlayers() {
+int32_t CGameTable::CountRealPlayers() const {
   int32_t count = 0;
   for (int32_t i = 0; i < chairCount_; ++i) {
     if (players_[i] && players_[i]->userId > 0) ++count;
@@ -611,16 +611,16 @@ int32_t CGameTable::CountRealPlayers() {
   return count;
 }
 
-int32_t CGameTable::IsLossReliefOn() {
+int32_t CGameTable::IsLossReliefOn() const {
   return 0;
 }
 
-int32_t CGameTable::GetIdleKickSeconds() {
+int32_t CGameTable::GetIdleKickSeconds() const {
   return 120;
 }
 
 void CGameTable::ComputeLeavePenalty(int32_t /*chair*/, int32_t* penaltyWord, int32_t* scoreChange,
-                                     int32_t* silverChange) {
+                                     int32_t* silverChange) const {
   if (penaltyWord) *penaltyWord = 0;
   if (scoreChange) *scoreChange = 0;
   if (silverChange) *silverChange = 0;
@@ -697,60 +697,4 @@ void FindRecordName(const LevelTitleMap* map, int32_t key, char* out, size_t out
 
 int32_t LookupRecordName(const LevelTitleMap* map, int32_t key, char* out, size_t outSize) {
   return CopyRecordName(map, key, out, outSize);
-}
-
-int32_t AllHaveBits(const uint32_t* values, int32_t n, uint32_t bits) {
-  for (int32_t i = 0; i < n; ++i) {
-    if ((values[i] & bits) != bits) return 0;
-  }
-  return 1;
-}
-
-int32_t AnyHasBits(const uint32_t* values, int32_t n, uint32_t bits) {
-  for (int32_t i = 0; i < n; ++i) {
-    if ((values[i] & bits) == bits) return 1;
-  }
-  return 0;
-}
-
-int32_t AllHaveBit2(const uint32_t* values, int32_t n) {
-  return AllHaveBits(values, n, 0x2);
-}
-
-int32_t AllHaveBit4(const uint32_t* values, int32_t n) {
-  return AllHaveBits(values, n, 0x4);
-}
-
-int32_t AllHaveBit4000(const uint32_t* values, int32_t n) {
-  return AllHaveBits(values, n, 0x4000);
-}
-
-int32_t FillMinusOne(int32_t* values, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) values[i] = -1;
-  return -1;
-}
-
-int32_t SumInts(const int32_t* values, int32_t n) {
-  int64_t sum = 0;
-  for (int32_t i = 0; i < n; ++i) sum += values[i];
-  return ClampToInt32(sum);
-}
-
-int32_t CoversCounts(const int32_t* have, const int32_t* need, int32_t n) {
-  for (int32_t i = 1; i < n; ++i) {
-    if (need[i] != 0 && need[i] > have[i]) return 0;
-  }
-  return 1;
-}
-
-int32_t ContainsInt(const int32_t* values, int32_t n, int32_t v) {
-  if (v < 0) return 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (values[i] != -1 && values[i] == v) return 1;
-  }
-  return 0;
-}
-
-int32_t RandomBelow(plat::Rng& rng, int32_t n) {
-  return n > 0 ? static_cast<int32_t>(rng.Below(static_cast<uint32_t>(n))) : 0;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/base/Random.h"
 #include "rules/FrameRecords.h"
+#include "rules/GameTableMath.h"
 #include "rules/GameTableRecords.h"
 #include "rules/TablePlayer.h"
 
@@ -91,7 +92,7 @@ class CGameTable {
   virtual ~CGameTable();
   virtual void ApplySettings(const MatchTableRecord* record);
   virtual void ClearSettings();
-  virtual int32_t HasSettings();
+  virtual int32_t HasSettings() const;
   virtual void ReservedSettingsHook();
   virtual void Reset(int32_t full);
   virtual void ClearChair(int32_t chair);
@@ -104,15 +105,15 @@ class CGameTable {
   virtual int32_t StandUp(uint32_t userId, int32_t deletePlayer);
   virtual void RemoveLooker(uint32_t userId, int32_t chair);
   virtual void RemoveUser(uint32_t userId, int32_t deletePlayer);
-  virtual int32_t IsPlayer(uint32_t userId);
-  virtual int32_t IsLooker(uint32_t userId);
-  virtual int32_t IsTableFull();
-  virtual int32_t IsTableEmpty();
-  virtual int32_t IsMatchTableFull();
-  virtual int32_t IsValidChair(int32_t chair);
-  virtual int32_t GetUserCount();
-  virtual TablePlayer* FindPlayer(uint32_t userId);
-  virtual TablePlayer* FindLooker(uint32_t userId);
+  virtual int32_t IsPlayer(uint32_t userId) const;
+  virtual int32_t IsLooker(uint32_t userId) const;
+  virtual int32_t IsTableFull() const;
+  virtual int32_t IsTableEmpty() const;
+  virtual int32_t IsMatchTableFull() const;
+  virtual int32_t IsValidChair(int32_t chair) const;
+  virtual int32_t GetUserCount() const;
+  virtual TablePlayer* FindPlayer(uint32_t userId) const;
+  virtual TablePlayer* FindLooker(uint32_t userId) const;
   virtual int32_t StartDeal();
   virtual int32_t OnDealt();
   virtual void* GetTableInfo();
@@ -121,40 +122,40 @@ class CGameTable {
   // where the code names one.
   virtual int32_t StartGame(int32_t* failChair, const GameStartParams& params);
   virtual int32_t BeginGame(const int32_t* words, int32_t b);
-  virtual int32_t GetTableSummarySize();
+  virtual int32_t GetTableSummarySize() const;
   virtual int32_t FillTableSummary(void* out, int32_t size, int32_t viewer, int32_t openOnly);
-  virtual int32_t GetTableInfoSize();
+  virtual int32_t GetTableInfoSize() const;
   virtual void* FillTableInfo(void* out, int32_t size, int32_t viewer, int32_t openOnly);
-  virtual int32_t GetGameStartSize();
+  virtual int32_t GetGameStartSize() const;
   virtual int32_t FillGameStart(void* out, int32_t size, int32_t chair, int32_t noHand);
-  virtual int32_t GetGameResultSize();
+  virtual int32_t GetGameResultSize() const;
   // `size` is the size of the game's whole result record, which begins with
   // the GameResultRecord; it is handed on to the hooks.
   virtual int32_t FillGameResult(GameResultRecord* result, int32_t size, int32_t chair);
-  virtual int32_t GetResultFlags(GameResultRecord* result, int32_t size);
-  virtual int32_t GetExtraResultFlags(GameResultRecord* result, int32_t size);
-  virtual int32_t IsIdle();
-  virtual int32_t CountGroups();
-  virtual int32_t CountGroupChairs(int32_t team);
-  virtual int32_t CountOtherGroupChairs(int32_t team);
-  virtual int32_t FindNextInGroup(int32_t chair, int32_t team);
-  virtual int32_t FindNextNotInGroup(int32_t chair, int32_t team);
+  virtual int32_t GetResultFlags(const GameResultRecord* result, int32_t size) const;
+  virtual int32_t GetExtraResultFlags(const GameResultRecord* result, int32_t size) const;
+  virtual int32_t IsIdle() const;
+  virtual int32_t CountGroups() const;
+  virtual int32_t CountGroupChairs(int32_t team) const;
+  virtual int32_t CountOtherGroupChairs(int32_t team) const;
+  virtual int32_t FindNextInGroup(int32_t chair, int32_t team) const;
+  virtual int32_t FindNextNotInGroup(int32_t chair, int32_t team) const;
   virtual int32_t SetGroups();
   virtual int32_t OnBeginGame(const int32_t* words, int32_t b);
-  virtual int32_t IsSameGroup(int32_t a, int32_t b);
+  virtual int32_t IsSameGroup(int32_t a, int32_t b) const;
   virtual int32_t NoteFirstGame();
-  virtual int32_t HasPlayedFirstGame(const int32_t* words, int32_t b);
-  virtual int32_t GetCurrentChair();
+  virtual int32_t HasPlayedFirstGame(const int32_t* words, int32_t b) const;
+  virtual int32_t GetCurrentChair() const;
   virtual int32_t SetTurn(int32_t chair, int32_t seconds);
   virtual int32_t SetCurrentChair(int32_t chair);
   virtual uint32_t RestartTurnClock();
-  virtual int32_t GetNextChair(int32_t chair);
-  virtual int32_t GetPrevChair(int32_t chair);
+  virtual int32_t GetNextChair(int32_t chair) const;
+  virtual int32_t GetPrevChair(int32_t chair) const;
   virtual int32_t TurnToStartChair();
   virtual int32_t ChooseStartChair();
   virtual int32_t GetFirstChair(const int32_t* words = nullptr, int32_t b = 0);
-  virtual int32_t ReadFirstWord(const int32_t* words, int32_t b);
-  virtual int32_t ReadSecondWord(const int32_t* words, int32_t b);
+  virtual int32_t ReadFirstWord(const int32_t* words, int32_t b) const;
+  virtual int32_t ReadSecondWord(const int32_t* words, int32_t b) const;
   virtual uint32_t AddStatus(uint32_t bits);
   virtual uint32_t RemoveStatus(uint32_t bits);
   virtual uint32_t SetStatus(uint32_t value);
@@ -163,25 +164,25 @@ class CGameTable {
   virtual uint32_t SetStatusBit12();
   virtual uint32_t ClearStatusBit12();
   virtual int32_t ComputeScores(GameResultRecord* result, int32_t size, int32_t chair, int32_t* out);
-  virtual int32_t IsOnStartSide(GameResultRecord* result, int32_t size, int32_t chair);
+  virtual int32_t IsOnStartSide(const GameResultRecord* result, int32_t size, int32_t chair) const;
   virtual int32_t ReservedScoreHookA();
   virtual int32_t ReservedScoreHookB();
   virtual int32_t SetEndKind(int32_t unused, int32_t flag);
   virtual int32_t SetDrawEnd(int32_t unused);
-  virtual int32_t GetMatchId();
-  virtual int32_t ComputeBaseScore(int32_t requested);
-  virtual int32_t ComputeStake(int32_t unit);
-  virtual int32_t ScoreToLevel(int32_t score, int32_t scale);
-  virtual void ComputeLevels(const int32_t* scores, const int32_t* changes, int32_t* levels);
-  virtual int32_t GetBaseScoreFor(const int32_t* values, int32_t unused);
-  virtual int64_t GetStakeMultiplier(const int32_t* values, int32_t a);
+  virtual int32_t GetMatchId() const;
+  virtual int32_t ComputeBaseScore(int32_t requested) const;
+  virtual int32_t ComputeStake(int32_t unit) const;
+  virtual int32_t ScoreToLevel(int32_t score, int32_t scale) const;
+  virtual void ComputeLevels(const int32_t* scores, const int32_t* changes, int32_t* levels) const;
+  virtual int32_t GetBaseScoreFor(const int32_t* values, int32_t unused) const;
+  virtual int64_t GetStakeMultiplier(const int32_t* values, int32_t a) const;
   virtual void FillLevelTitles(GameResultRecord* result, int32_t size, const LevelTitleMap* titles);
   virtual int32_t FillResultBaseScore(GameResultRecord* result, int32_t size, int32_t chair);
-  virtual int32_t SumChairs(const int32_t* values);
+  virtual int32_t SumChairs(const int32_t* values) const;
   virtual int32_t SettleLosses(const int32_t* deposits, int32_t* changes);
   virtual int32_t ApplyTableFee(int32_t* changes, int32_t* fees);
   virtual int32_t ApplySilverFee(const int32_t* silver, int32_t* remaining, int32_t* changes, int32_t* fees);
-  virtual int32_t GetFeeCapPerHundred();
+  virtual int32_t GetFeeCapPerHundred() const;
   virtual int32_t CheckBalance(int32_t* changes, int32_t* fees, int32_t feeTotal);
   virtual int32_t ApplyResult(GameResultRecord* result, int32_t size);
   virtual int32_t VoidResult(GameResultRecord* result, int32_t size);
@@ -190,33 +191,33 @@ class CGameTable {
   virtual int32_t ApplyBaseScore(GameResultRecord* result, int32_t size, int32_t* scoreChanges,
                                  int32_t* silverChanges);
   virtual int32_t FillSeatScores(GameResultRecord* result, int32_t size);
-  virtual int32_t IsPlaying(int32_t a = 0, int32_t b = 0);
-  virtual int32_t IsWithinSeatGrace(int32_t chair, int32_t seconds);
-  virtual int32_t GetActingChair(int32_t chair, int32_t seconds);
-  virtual int32_t PairFactor(int32_t a, int32_t b, int32_t amount);
-  virtual int32_t Negate(int32_t value);
-  virtual int32_t ComputePenalty(int32_t chair, int32_t units, int32_t* compensation);
-  virtual int32_t ShareOfAmount(int32_t receiver, int32_t payer, int32_t amount);
-  virtual int32_t AllOthersAgreed(int32_t chair);
+  virtual int32_t IsPlaying(int32_t a = 0, int32_t b = 0) const;
+  virtual int32_t IsWithinSeatGrace(int32_t chair, int32_t seconds) const;
+  virtual int32_t GetActingChair(int32_t chair, int32_t seconds) const;
+  virtual int32_t PairFactor(int32_t a, int32_t b, int32_t amount) const;
+  virtual int32_t Negate(int32_t value) const;
+  virtual int32_t ComputePenalty(int32_t chair, int32_t units, int32_t* compensation) const;
+  virtual int32_t ShareOfAmount(int32_t receiver, int32_t payer, int32_t amount) const;
+  virtual int32_t AllOthersAgreed(int32_t chair) const;
   virtual int32_t FillSeatList(SeatList* out, const LevelTitleMap* titles);
-  virtual int32_t TestOptionA100000();
-  virtual int32_t TestNotAllOptionA4();
-  virtual int32_t IsReportableChange(GameResultRecord* result, int32_t size);
-  virtual int32_t TestOptionA400();
-  virtual int32_t TestOptionA80000();
-  virtual int32_t TestOptionA200();
-  virtual int32_t IsWaiting();
-  virtual int32_t IsIdleTooLong();
-  virtual int32_t SkipLevelTitles();
-  virtual int32_t HasUsers();
-  virtual int32_t IsTurnOver();
-  virtual int32_t IsOvertime();
-  virtual int32_t IsChairAutomatic(int32_t chair);
-  virtual int32_t TestChairBit4(int32_t chair);
-  virtual int32_t IsChairTurnOver(int32_t chair);
+  virtual int32_t TestOptionA100000() const;
+  virtual int32_t TestNotAllOptionA4() const;
+  virtual int32_t IsReportableChange(const GameResultRecord* result, int32_t size) const;
+  virtual int32_t TestOptionA400() const;
+  virtual int32_t TestOptionA80000() const;
+  virtual int32_t TestOptionA200() const;
+  virtual int32_t IsWaiting() const;
+  virtual int32_t IsIdleTooLong() const;
+  virtual int32_t SkipLevelTitles() const;
+  virtual int32_t HasUsers() const;
+  virtual int32_t IsTurnOver() const;
+  virtual int32_t IsOvertime() const;
+  virtual int32_t IsChairAutomatic(int32_t chair) const;
+  virtual int32_t TestChairBit4(int32_t chair) const;
+  virtual int32_t IsChairTurnOver(int32_t chair) const;
   virtual int32_t CountChairEvent(int32_t chair);
-  virtual int32_t TestOptionB1();
-  virtual int32_t IsFirstRound();
+  virtual int32_t TestOptionB1() const;
+  virtual int32_t IsFirstRound() const;
   virtual int32_t ReservedRoundHook();
   virtual int32_t FinishGame(GameResultRecord* result, int32_t size, int32_t chair, int32_t voidResult,
                              const LevelTitleMap* titles);
@@ -225,19 +226,19 @@ class CGameTable {
   virtual void AddPlayTimes(const ResultRow* rows);
   // `block` is a report header followed by its rows, `blockSize` bytes.
   virtual int32_t MergeResultReport(const void* block, int32_t blockSize, const LevelTitleMap* titles);
-  virtual int32_t GetPlayerWordB(uint32_t userId);
-  virtual int32_t IsWithinGameStart(int32_t seconds);
+  virtual int32_t GetPlayerWordB(uint32_t userId) const;
+  virtual int32_t IsWithinGameStart(int32_t seconds) const;
   virtual int32_t SetChairReady(int32_t chair);
-  virtual int32_t IsCountdownEnabled();
-  virtual int32_t IsCountingDown();
+  virtual int32_t IsCountdownEnabled() const;
+  virtual int32_t IsCountingDown() const;
   virtual int32_t StartCountdown(int32_t on, int32_t seconds);
-  virtual int32_t GetCountdownSeconds();
-  virtual int32_t CountRealPlayers();
-  virtual int32_t GetCountdownLeft(uint32_t now);
+  virtual int32_t GetCountdownSeconds() const;
+  virtual int32_t CountRealPlayers() const;
+  virtual int32_t GetCountdownLeft(uint32_t now) const;
   virtual void StopCountdown();
   virtual void MarkSittingOut();
   virtual void ComputeLeavePenalty(int32_t chair, int32_t* penaltyWord, int32_t* scoreChange,
-                                   int32_t* silverChange);
+                                   int32_t* silverChange) const;
   virtual int32_t SettleLeavingPlayer(LeaveSettlement* settlement, int32_t unused, int32_t chair,
                                       int32_t keep, const LevelTitleMap* titles);
   virtual int32_t FillLeaveReport(const LeaveSettlement* settlement, int32_t unusedA, int32_t unusedB,
@@ -251,23 +252,23 @@ class CGameTable {
   virtual int32_t ApplyPlayerTableFee(int32_t silver, int32_t* change, int32_t* fee);
   virtual int32_t ApplyPlayerSilverFee(int32_t silver, int32_t* remaining, int32_t unused, int32_t* fee);
   virtual int32_t CheckNoGain(int32_t* change, int32_t* fee);
-  virtual int32_t TestOptionB40();
-  virtual int32_t IsFullTableMatch();
-  virtual int32_t IsMatchTable();
+  virtual int32_t TestOptionB40() const;
+  virtual int32_t IsFullTableMatch() const;
+  virtual int32_t IsMatchTable() const;
   virtual int32_t ReservedMatchHook();
   virtual void SnapshotMatchPlayers(int32_t all);
-  virtual int32_t IsLossReliefOn();
+  virtual int32_t IsLossReliefOn() const;
   virtual int32_t ApplyLossRelief(GameResultRecord* result, int32_t size, int32_t* scoreChanges);
   virtual int32_t ReliefForLoss(int32_t loss);
-  virtual void GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n);
-  virtual int32_t GetReliefList(uint32_t* userIds, int32_t* amounts);
-  virtual int32_t GetIdleKickSeconds();
+  virtual void GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) const;
+  virtual int32_t GetReliefList(uint32_t* userIds, int32_t* amounts) const;
+  virtual int32_t GetIdleKickSeconds() const;
   virtual void MakeRobotPlayers(int32_t ownChair, RobotPlayerBlock* block);
   virtual int32_t MakeRobotPlayer(int32_t ownChair, UserInfo* info);
   virtual int32_t RemakeRobotPlayer(int32_t ownChair, UserInfo* info);
   virtual void SaveRobotLooks(int32_t ownChair, const RobotPlayerBlock* block);
   // GBK bytes.
-  virtual std::string GetDefaultPlayerName(int32_t chair);
+  virtual std::string GetDefaultPlayerName(int32_t chair) const;
 
   // ---- Owner's access (not slots) ----
   int32_t GetRoomId() const { return roomId_; }
@@ -396,27 +397,9 @@ class CGameTable {
   bool rngSeeded_ = false;
 };
 
-// ---- Free functions used by the table and across the card game ----
+// ---- Name lookups used by the table and across the card game ----
 
-// seconds = whole seconds since tick (0 above cap), minutes = seconds / 60;
-// tick 0 gives 0, 0 and returns 0, else returns 1.
-int32_t ElapsedSeconds(uint32_t tick, int32_t* seconds, int32_t* minutes, int32_t cap);
-int32_t LevelFromScore(int32_t value, int32_t scale);
 // Copies the title found under the key into out (outSize bytes, cut on a
 // character boundary); nothing when absent.
 void FindRecordName(const LevelTitleMap* map, int32_t key, char* out, size_t outSize);
 int32_t LookupRecordName(const LevelTitleMap* map, int32_t key, char* out, size_t outSize);
-int32_t AllHaveBits(const uint32_t* values, int32_t n, uint32_t bits);
-int32_t AnyHasBits(const uint32_t* values, int32_t n, uint32_t bits);
-int32_t AllHaveBit2(const uint32_t* values, int32_t n);
-int32_t AllHaveBit4(const uint32_t* values, int32_t n);
-int32_t AllHaveBit4000(const uint32_t* values, int32_t n);
-// 2^floor(log2(max(smallest, 100) / 100)) x (a / 10 + 1), in 64 bits.
-int64_t BaseMultiplier(const int32_t* values, int32_t a, int32_t n);
-int32_t LevelTableValue(const int32_t* values, int32_t n, int32_t scale);
-int32_t FillMinusOne(int32_t* values, int32_t n);
-int32_t SumInts(const int32_t* values, int32_t n);
-int32_t CoversCounts(const int32_t* have, const int32_t* need, int32_t n);
-int32_t ContainsInt(const int32_t* values, int32_t n, int32_t v);
-// Uniform in [0, n) from the generator; 0 when n <= 0.
-int32_t RandomBelow(plat::Rng& rng, int32_t n);

@@ -29,7 +29,7 @@ std::string_view FieldText(const char (&field)[N]) {
 
 }  // namespace
 
-int32_t CGameTable::GetTableSummarySize() {
+int32_t CGameTable::GetTableSummarySize() const {
   return sizeof(TableSummary);
 }
 
@@ -172,7 +172,7 @@ int32_t CGameTable::FillLeaveReport(const LeaveSettlement* settlement, int32_t /
   return 1;
 }
 
-int32_t CGameTable::IsReportableChange(GameResultRecord* result, int32_t /*size*/) {
+int32_t CGameTable::IsReportableChange(const GameResultRecord* result, int32_t /*size*/) const {
   if (!result || !(tableOptions_ & kTableReportLargeChanges) || params_.reportThreshold == 0) return 0;
   for (int32_t i = 0; i < chairCount_; ++i) {
     if (result->silverChange[i] >= params_.reportThreshold) return 1;
@@ -192,21 +192,58 @@ void CGameTable::AddPlayTime(const ResultRow* row) {
   AddMinutes(*players_[row->chair], row->minutesPlayed);
 }
 
+void ReadResultReportHeader(plat::ByteReader& in, ResultReportHeader* out) {
+  out->rowCount = in.I32();
+  out->roomId = in.I32();
+  out->serial = in.I32();
+  out->reserved12 = in.I32();
+  out->flags = in.I32();
+  out->reserved20 = in.I32();
+  out->tableEpoch = in.U32();
+  for (int32_t& word : out->reserved28) word = in.I32();
+}
+
+void ReadResultRow(plat::ByteReader& in, ResultRow* out) {
+  out->userId = in.U32();
+  out->roomId = in.I32();
+  out->tableNumber = in.I32();
+  out->chair = in.I32();
+  out->serial = in.I32();
+  out->baseScore = in.I32();
+  out->stake = in.I32();
+  out->scoreBefore = in.I32();
+  out->silverBefore = in.I32();
+  out->minutesPlayed = in.I32();
+  out->secondsPlayed = in.I32();
+  out->games = in.I32();
+  out->word48 = in.I32();
+  out->win = in.I32();
+  out->loss = in.I32();
+  out->draw = in.I32();
+  out->scoreChange = in.I32();
+  out->silverChange = in.I32();
+  out->newLevel = in.I32();
+  in.Bytes(out->levelTitle, sizeof out->levelTitle);
+  out->fee = in.I32();
+  for (int32_t& word : out->reserved) word = in.I32();
+}
+
 int32_t CGameTable::MergeResultReport(const void* block, int32_t blockSize, const LevelTitleMap* titles) {
   if (keptResult_.size() < sizeof(GameResultRecord)) return 0;
-  if (!block || blockSize < static_cast<int32_t>(sizeof(ResultReportHeader))) return 0;
-  const auto* bytes = static_cast<const uint8_t*>(block);
-  ResultReportHeader header;
-  std::memcpy(&header, bytes, sizeof header);
-  if (header.rowCount != chairCount_) return 1;
-  const size_t need = sizeof header + sizeof(ResultRow) * static_cast<size_t>(chairCount_);
-  if (static_cast<size_t>(blockSize) < need) return 0;  // rows cut short: nothing is merged
+  if (!block || blockSize < 0) return 0;
+  plat::ByteReader in(block, static_cast<size_t>(blockSize));
+  ResultReportHeader header{};
+  ReadResultReportHeader(in, &header);
+  // A whole report for another number of chairs is not this table's.
+  if (in.ok() && header.rowCount != chairCount_) return 1;
+  ResultRow rows[kMaxChairs] = {};
+  for (int32_t i = 0; i < chairCount_; ++i) ReadResultRow(in, &rows[i]);
+  if (!in.ok()) return 0;  // cut short: nothing is merged
 
   auto* kept = reinterpret_cast<GameResultRecord*>(keptResult_.data());
   const auto keptSize = static_cast<int32_t>(keptResult_.size());
   for (int32_t i = 0; i < chairCount_; ++i) {
-    ResultRow row;
-    std::memcpy(&row, bytes + sizeof header + sizeof row * static_cast<size_t>(i), sizeof row);
+    const ResultRow& row = rows[i];
     kept->scoreBefore[i] = row.scoreBefore;
     kept->silverBefore[i] = row.silverBefore;
     kept->scoreChange[i] = row.scoreChange;
@@ -306,7 +343,7 @@ int32_t CGameTable::RemakeRobotPlayer(int32_t ownChair, UserInfo* info) {
   return 0;
 }
 
-std::string CGameTable::GetDefaultPlayerName(int32_t chair) {
+std::string CGameTable::GetDefaultPlayerName(int32_t chair) const {
   static constexpr const char* kLabels[kMaxChairs] = {"【甲】", "【乙】", "【丙】", "【丁】",
                                                       "【午】", "【己】", "【庚】", "【辛】"};
   std::string name = "游戏玩家";

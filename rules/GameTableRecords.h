@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/Bytes.h"
 #include "rules/FrameRecords.h"
 
 inline constexpr int kMaxChairs = 8;
@@ -121,6 +122,11 @@ struct ResultReportHeader {
 static_assert(sizeof(ResultReportHeader) == 36);
 static_assert(offsetof(ResultReportHeader, flags) == 16);
 static_assert(offsetof(ResultReportHeader, tableEpoch) == 24);
+
+// Read a report header and one row as the server sends them, from the
+// reader's position on; a block cut short leaves the reader failed.
+void ReadResultReportHeader(plat::ByteReader& in, ResultReportHeader* out);
+void ReadResultRow(plat::ByteReader& in, ResultRow* out);
 
 struct SeatListEntry {
   uint32_t userId;

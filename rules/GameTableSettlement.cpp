@@ -10,38 +10,12 @@
 
 namespace {
 
-constexpr int32_t kLevelCount = 20;
-constexpr int32_t kLevelThreshold[kLevelCount] = {0,     10,    30,    60,    100,   200,  400,
-                                                  640,   920,   1240,  2140,  4640,  7390, 10390,
-                                                  13640, 20640, 35640, 51640, 68640, 86640};
-constexpr int32_t kLevelBaseScore[kLevelCount] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
-                                                  50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
-
 constexpr int32_t kReliefChance = 55;
 constexpr int32_t kReliefWeights[4] = {84, 12, 4, 0};
 constexpr int32_t kReliefPercents[4] = {10, 50, 100, 0};
 
 bool IsSilverFeeMode(int32_t mode) {
   return mode == 7 || mode == 8 || mode == 9;
-}
-
-int32_t SmallestOf(const int32_t* values, int32_t n) {
-  int32_t smallest = values[0];
-  for (int32_t i = 1; i < n; ++i) smallest = std::min(smallest, values[i]);
-  return smallest;
-}
-
-// The smallest positive value, 0 when there is none.
-int32_t SmallestPositive(const int32_t* values, int32_t n) {
-  int32_t smallest = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (values[i] > 0 && (smallest == 0 || values[i] < smallest)) smallest = values[i];
-  }
-  return smallest;
-}
-
-int64_t CeilTimesTenThousandth(int64_t a, int64_t b) {
-  return static_cast<int64_t>(std::ceil(static_cast<double>(a) * static_cast<double>(b) * 0.0001));
 }
 
 // Fee mode 6 on a win c > 0, by hundreds of the win, at most capPerHundred
@@ -66,56 +40,33 @@ int64_t FeeOnWinnings(int64_t c, int64_t rate, int64_t capPerHundred) {
 
 // ---- Levels, base score and stake ----
 
-int32_t LevelFromScore(int32_t value, int32_t scale) {
-  if (value <= 0) return 0;
-  for (int32_t level = kLevelCount - 1; level > 0; --level) {
-    if (value >= static_cast<int64_t>(scale) * kLevelThreshold[level]) return level;
-  }
-  return 0;
-}
-
-int32_t LevelTableValue(const int32_t* values, int32_t n, int32_t scale) {
-  return kLevelBaseScore[LevelFromScore(SmallestOf(values, std::max(n, 1)), scale)];
-}
-
-int64_t BaseMultiplier(const int32_t* values, int32_t a, int32_t n) {
-  const int32_t smallest = std::max(SmallestOf(values, std::max(n, 1)), 100);
-  int32_t q = smallest / 100;
-  int64_t power = 1;
-  while (q > 1) {
-    q /= 2;
-    power *= 2;
-  }
-  return power * (a / 10 + 1);
-}
-
-int32_t CGameTable::ScoreToLevel(int32_t score, int32_t scale) {
+int32_t CGameTable::ScoreToLevel(int32_t score, int32_t scale) const {
   return LevelFromScore(score, scale);
 }
 
-void CGameTable::ComputeLevels(const int32_t* scores, const int32_t* changes, int32_t* levels) {
+void CGameTable::ComputeLevels(const int32_t* scores, const int32_t* changes, int32_t* levels) const {
   for (int32_t i = 0; i < chairCount_; ++i) {
     levels[i] = ScoreToLevel(ClampToInt32(static_cast<int64_t>(scores[i]) + changes[i]), levelScale_);
   }
 }
 
-int32_t CGameTable::GetBaseScoreFor(const int32_t* values, int32_t /*unused*/) {
+int32_t CGameTable::GetBaseScoreFor(const int32_t* values, int32_t /*unused*/) const {
   if (HasSettings()) return settings_.baseScore;
   return LevelTableValue(values, chairCount_, levelScale_);
 }
 
-int32_t CGameTable::ComputeBaseScore(int32_t requested) {
+int32_t CGameTable::ComputeBaseScore(int32_t requested) const {
   if (requested > 0) return requested;
   int32_t scores[kMaxChairs] = {};
   for (int32_t i = 0; i < chairCount_; ++i) scores[i] = players_[i] ? players_[i]->score : 0;
   return GetBaseScoreFor(scores, 0);
 }
 
-int64_t CGameTable::GetStakeMultiplier(const int32_t* values, int32_t a) {
+int64_t CGameTable::GetStakeMultiplier(const int32_t* values, int32_t a) const {
   return BaseMultiplier(values, a, chairCount_);
 }
 
-int32_t CGameTable::ComputeStake(int32_t unit) {
+int32_t CGameTable::ComputeStake(int32_t unit) const {
   int32_t silver[kMaxChairs] = {};
   for (int32_t i = 0; i < chairCount_; ++i) silver[i] = players_[i] ? players_[i]->silver : 0;
   const int32_t a = allHave2_ ? 0 : tableNumber_;
@@ -248,7 +199,7 @@ int32_t CGameTable::ApplySilverFee(const int32_t* silver, int32_t* remaining, in
   return ClampToInt32(total);
 }
 
-int32_t CGameTable::GetFeeCapPerHundred() {
+int32_t CGameTable::GetFeeCapPerHundred() const {
   return 5;
 }
 
@@ -419,14 +370,14 @@ int32_t CGameTable::ReliefForLoss(int32_t loss) {
   return ClampToInt32(loss + reduction);
 }
 
-void CGameTable::GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) {
+void CGameTable::GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) const {
   if (chance) *chance = kReliefChance;
   if (n < 4 || !weights || !percents) return;
   std::copy(std::begin(kReliefWeights), std::end(kReliefWeights), weights);
   std::copy(std::begin(kReliefPercents), std::end(kReliefPercents), percents);
 }
 
-int32_t CGameTable::GetReliefList(uint32_t* userIds, int32_t* amounts) {
+int32_t CGameTable::GetReliefList(uint32_t* userIds, int32_t* amounts) const {
   if (!IsLossReliefOn()) return 0;
   int32_t any = 0;
   for (int32_t i = 0; i < chairCount_; ++i) {
@@ -441,7 +392,7 @@ int32_t CGameTable::GetReliefList(uint32_t* userIds, int32_t* amounts) {
 
 // ---- A player who leaves during a game ----
 
-int32_t CGameTable::ComputePenalty(int32_t chair, int32_t units, int32_t* compensation) {
+int32_t CGameTable::ComputePenalty(int32_t chair, int32_t units, int32_t* compensation) const {
   if (compensation) *compensation = 0;
   if (!IsChairInRange(chair) || !players_[chair]) return 0;
   int64_t penalty = SaturatingMul(stake_, units);
@@ -453,7 +404,7 @@ int32_t CGameTable::ComputePenalty(int32_t chair, int32_t units, int32_t* compen
   return ClampToInt32(penalty);
 }
 
-int32_t CGameTable::ShareOfAmount(int32_t receiver, int32_t payer, int32_t amount) {
+int32_t CGameTable::ShareOfAmount(int32_t receiver, int32_t payer, int32_t amount) const {
   if (receiver == payer || !IsChairInRange(payer)) return 0;
   const int32_t team = teams_[payer];
   const int32_t others = CountOtherGroupChairs(team);

@@ -6,19 +6,6 @@
 #include "rules/GameTable.h"
 #include "rules/GameTableMath.h"
 
-namespace {
-
-// Milliseconds since `tick`, across a wrap of the tick count.
-uint32_t SinceTick(uint32_t tick) {
-  return plat::TicksSince(tick, plat::GetTickCount());
-}
-
-int64_t SecondsToMs(int32_t seconds) {
-  return static_cast<int64_t>(seconds) * 1000;
-}
-
-}  // namespace
-
 void CGameTable::CreditThinkTime(uint32_t now) {
   if (IsChairInRange(currentChair_) && turnStartTime_ != 0) {
     const int64_t total =
@@ -57,34 +44,34 @@ int32_t CGameTable::GetTurnElapsedSeconds(int32_t turnWaitSeconds) const {
   return static_cast<int32_t>(std::min<int64_t>(SinceTick(turnGrantTime_) / 1000, most));
 }
 
-int32_t CGameTable::IsTurnOver() {
+int32_t CGameTable::IsTurnOver() const {
   return SinceTick(turnStartTime_) >= turnLimit_;
 }
 
-int32_t CGameTable::IsOvertime() {
+int32_t CGameTable::IsOvertime() const {
   if (status_ & kStatusPlaying) {
     return SinceTick(turnStartTime_) >= 2 * static_cast<uint64_t>(turnLimit_) + 10000;
   }
   return SinceTick(statusTime_) > 120000;
 }
 
-int32_t CGameTable::IsChairTurnOver(int32_t chair) {
+int32_t CGameTable::IsChairTurnOver(int32_t chair) const {
   if (!IsChairInRange(chair)) return 0;
   if (chairFlags_[chair] & kChairAutomatic) return 1;
   return SinceTick(chairTurnStart_[chair]) > turnLimit_;
 }
 
-int32_t CGameTable::IsIdleTooLong() {
+int32_t CGameTable::IsIdleTooLong() const {
   if (settings_.idleCheck == 0) return 0;
   return SinceTick(statusTime_) > 60000;
 }
 
-int32_t CGameTable::GetActingChair(int32_t chair, int32_t seconds) {
+int32_t CGameTable::GetActingChair(int32_t chair, int32_t seconds) const {
   if (chair == currentChair_) return chair;
   return SinceTick(turnGrantTime_) > SecondsToMs(seconds) ? currentChair_ : chair;
 }
 
-int32_t CGameTable::IsWithinSeatGrace(int32_t chair, int32_t seconds) {
+int32_t CGameTable::IsWithinSeatGrace(int32_t chair, int32_t seconds) const {
   if ((status_ & kStatusPlaying) || roundNumber_ != 0 || !seatGraceOn_ || !IsChairInRange(chair) ||
       seatTimes_[chair] == 0) {
     return 0;
@@ -92,7 +79,7 @@ int32_t CGameTable::IsWithinSeatGrace(int32_t chair, int32_t seconds) {
   return SinceTick(seatTimes_[chair]) < SecondsToMs(seconds);
 }
 
-int32_t CGameTable::IsWithinGameStart(int32_t seconds) {
+int32_t CGameTable::IsWithinGameStart(int32_t seconds) const {
   return seconds != 0 && SinceTick(gameStartTime_) < SecondsToMs(seconds);
 }
 
@@ -101,26 +88,13 @@ int32_t CGameTable::GetPlayTime(int32_t* seconds, int32_t* minutes) {
   return ElapsedSeconds(gameStartTime_, seconds, minutes, params_.playTimeCap);
 }
 
-int32_t ElapsedSeconds(uint32_t tick, int32_t* seconds, int32_t* minutes, int32_t cap) {
-  int32_t s = 0;
-  int32_t result = 0;
-  if (tick != 0) {
-    s = static_cast<int32_t>(SinceTick(tick) / 1000);
-    if (s > cap) s = 0;
-    result = 1;
-  }
-  if (seconds) *seconds = s;
-  if (minutes) *minutes = s / 60;
-  return result;
-}
-
 // ---- Countdown ----
 
-int32_t CGameTable::IsCountdownEnabled() {
+int32_t CGameTable::IsCountdownEnabled() const {
   return 0;
 }
 
-int32_t CGameTable::IsCountingDown() {
+int32_t CGameTable::IsCountingDown() const {
   return IsIdle() && IsCountdownEnabled() && countdownStart_ != 0;
 }
 
@@ -136,11 +110,11 @@ int32_t CGameTable::StartCountdown(int32_t on, int32_t seconds) {
   return 1;
 }
 
-int32_t CGameTable::GetCountdownSeconds() {
+int32_t CGameTable::GetCountdownSeconds() const {
   return countdownLength_;
 }
 
-int32_t CGameTable::GetCountdownLeft(uint32_t now) {
+int32_t CGameTable::GetCountdownLeft(uint32_t now) const {
   if (!IsCountingDown()) return 0;
   int64_t elapsed = plat::TicksSince(countdownStart_, now) / 1000;
   if (elapsed == 0) elapsed = 1;

@@ -2,21 +2,13 @@
 
 #include <cstring>
 
-CMainGameRules::CMainGameRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-                               uint32_t tableOptions, int32_t extraOption, int32_t ignored7,
-                               int32_t cardCount, int32_t deckCount, int32_t handCapacity, int32_t unused11,
-                               int32_t unused12, int32_t unused13, int32_t unused14,
-                               const void* unusedTable15, int32_t unused16, int32_t unused17,
-                               int32_t unused18, int32_t highestBid, int32_t lowestBid, int32_t defaultBid,
-                               CardValueFunction faceValue, CardValueFunction suit, CardValueFunction rank,
-                               CardValueFunction points, CardOrderFunction orderOfCard,
-                               CardOrderFunction order)
-    : CCardRules(roomId, tableNumber, levelScale, chairCount, tableOptions, extraOption, ignored7, cardCount,
-                 deckCount, handCapacity, unused11, unused12, unused13, unused14, unusedTable15, unused16,
-                 unused17, unused18, highestBid, lowestBid, defaultBid, faceValue, suit, rank, points,
-                 orderOfCard, order) {}
+CMainGameRules::CMainGameRules(const CardRulesConfig& config) : CCardRules(config) {}
 
 CMainGameRules::~CMainGameRules() = default;
+
+std::unique_ptr<CMainGameRules> MakeMainGameRules(int32_t roomId, int32_t tableNumber) {
+  return std::make_unique<CMainGameRules>(CardRulesConfig{.roomId = roomId, .tableNumber = tableNumber});
+}
 
 void CMainGameRules::ResetDealState() {
   dealMode_ = 0;
@@ -60,8 +52,22 @@ TableInfo* CMainGameRules::GetTableInfoPtr() {
   return tableInfo_.get();
 }
 
+const TableInfo& CMainGameRules::KeptRecord() const {
+  if (tableInfo_) return *tableInfo_;
+  static const TableInfo fresh = [] {
+    TableInfo record;
+    InitTableInfo(&record);
+    return record;
+  }();
+  return fresh;
+}
+
 SeatGameInfo* CMainGameRules::GetSeatInfo(int32_t chair) {
   return IsGameChair(chair) ? &GetTableInfoPtr()->seats[chair] : nullptr;
+}
+
+const SeatGameInfo* CMainGameRules::GetSeatInfo(int32_t chair) const {
+  return IsGameChair(chair) ? &KeptRecord().seats[chair] : nullptr;
 }
 
 void CMainGameRules::SetLevel(int32_t face) {
@@ -69,15 +75,15 @@ void CMainGameRules::SetLevel(int32_t face) {
 }
 
 // Reading the level creates no record: a record not yet made would read 1.
-int32_t CMainGameRules::GetLevel() {
+int32_t CMainGameRules::GetLevel() const {
   return tableInfo_ ? tableInfo_->play.level : FACE_TWO;
 }
 
-bool CMainGameRules::IsWildCard(int32_t id) {
+bool CMainGameRules::IsWildCard(int32_t id) const {
   return JokersAreWild() && CardSuit(id, 0) == SUIT_JOKER;
 }
 
-bool CMainGameRules::CanBeat(const CardCombination& last, const CardCombination& candidate) {
+bool CMainGameRules::CanBeat(const CardCombination& last, const CardCombination& candidate) const {
   return BeatsCombination(last, candidate, ShapeRule::kPlay);
 }
 

@@ -4,9 +4,8 @@
 // jokers being wild cards), the stricter comparison, the deal, the play checks
 // and the scoring.
 //
-// Every rules object of the program is built with the same values:
-// -1, -1, 1, 4, 1, 0, 3, 108, 2, 32, 0, 16, 13, 0, null, 30, 4, 2, 400, 0, 100
-// and the six default card functions.
+// Every rules object of the program is built with the same values, the
+// defaults of CardRulesConfig.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +18,7 @@ inline constexpr int32_t kDefaultTurnWaitSeconds = 30;
 
 class CMainGameRules : public CCardRules {
  public:
-  CMainGameRules(int32_t roomId, int32_t tableNumber, int32_t levelScale, int32_t chairCount,
-                 uint32_t tableOptions, int32_t extraOption, int32_t ignored7, int32_t cardCount,
-                 int32_t deckCount, int32_t handCapacity, int32_t unused11, int32_t unused12,
-                 int32_t unused13, int32_t unused14, const void* unusedTable15, int32_t unused16,
-                 int32_t unused17, int32_t unused18, int32_t highestBid, int32_t lowestBid,
-                 int32_t defaultBid, CardValueFunction faceValue, CardValueFunction suit,
-                 CardValueFunction rank, CardValueFunction points, CardOrderFunction orderOfCard,
-                 CardOrderFunction order);
+  explicit CMainGameRules(const CardRulesConfig& config = CardRulesConfig{});
   ~CMainGameRules() override;
 
   // ---- Table model slots replaced here ----
@@ -35,23 +27,23 @@ class CMainGameRules : public CCardRules {
   int32_t StartDeal() override;
   // The kept TableInfo, created on first use.
   void* GetTableInfo() override;
-  int32_t GetTableSummarySize() override;
+  int32_t GetTableSummarySize() const override;
   int32_t FillTableSummary(void* out, int32_t size, int32_t viewer, int32_t openOnly) override;
-  int32_t GetTableInfoSize() override;
+  int32_t GetTableInfoSize() const override;
   // The kept record as `viewer` may see it; null when out is null or smaller
   // than a TableInfo.
   void* FillTableInfo(void* out, int32_t size, int32_t viewer, int32_t openOnly) override;
-  int32_t GetGameStartSize() override;
+  int32_t GetGameStartSize() const override;
   // The header for `chair`; returns the cards copied into its hand area, or
   // noHand when noHand is non-zero (the area then stays zero); -1 when out is
   // null or smaller than a GameStartInfo.
   int32_t FillGameStart(void* out, int32_t size, int32_t chair, int32_t noHand) override;
-  int32_t GetGameResultSize() override;
+  int32_t GetGameResultSize() const override;
   int32_t FillGameResult(GameResultRecord* result, int32_t size, int32_t chair) override;
   int32_t SetGroups() override;
   // The turn ring of the seat order: one step back around it.
-  int32_t GetNextChair(int32_t chair) override;
-  int32_t GetPrevChair(int32_t chair) override;
+  int32_t GetNextChair(int32_t chair) const override;
+  int32_t GetPrevChair(int32_t chair) const override;
   int32_t GetFirstChair(const int32_t* words = nullptr, int32_t b = 0) override;
   int32_t ComputeScores(GameResultRecord* result, int32_t size, int32_t chair, int32_t* changes) override;
   int32_t FillResultBaseScore(GameResultRecord* result, int32_t size, int32_t chair) override;
@@ -68,10 +60,10 @@ class CMainGameRules : public CCardRules {
   bool SetCardState(int32_t id, int32_t owner, int32_t status) override;
   void MarkChairThrowsOld(int32_t chair) override;
   void MarkAllThrowsOld() override;
-  int32_t GetHighestCard(int32_t chair) override;
+  int32_t GetHighestCard(int32_t chair) const override;
   CardState* FindCardState(int32_t id) override;
   // The chair's cards in hand in stack order, at most 32.
-  int32_t GetHandCards(int32_t chair, int32_t* out) override;
+  int32_t GetHandCards(int32_t chair, int32_t* out) const override;
   bool CheckPass(PassRecord* pass) override;
   bool CheckPlay(PlayRecord* play) override;
   int32_t ApplyPlay(PlayRecord* play) override;
@@ -82,10 +74,10 @@ class CMainGameRules : public CCardRules {
   int32_t AfterPass(PassRecord* pass) override;
   void SetLevel(int32_t face) override;
   // The level face of the kept record (1 until set).
-  int32_t GetLevel() override;
+  int32_t GetLevel() const override;
   // Both jokers, when the table option makes them wild.
-  bool IsWildCard(int32_t id) override;
-  bool CanBeat(const CardCombination& last, const CardCombination& candidate) override;
+  bool IsWildCard(int32_t id) const override;
+  bool CanBeat(const CardCombination& last, const CardCombination& candidate) const override;
   // As the base, the moved cards sorted by order (SortCardsByOrder).
   int32_t TakeCards(int32_t* dst, int32_t dstLen, int32_t* src, int32_t srcCount, int32_t face, int32_t n,
                     int32_t suit) override;
@@ -119,8 +111,8 @@ class CMainGameRules : public CCardRules {
   virtual bool CollectStraightsEx(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list);
   virtual bool CollectPairStraightsEx(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list);
   virtual bool CollectBombsEx(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list);
-  virtual int32_t FindChairByRank(int32_t rank);
-  virtual bool CheckDeck();
+  virtual int32_t FindChairByRank(int32_t rank) const;
+  virtual bool CheckDeck() const;
 
   // ---- Steps of the deal, the play and the scoring ----
   // The server settings file beside the program, "KvLmSvr.ini".
@@ -129,11 +121,11 @@ class CMainGameRules : public CCardRules {
   int32_t ReadServerSetting(const char* section, int32_t defaultValue);
   void MarkFourJokers();
   void SetGroupsAfterFanPai();
-  bool IsGameDecided(int32_t currentChair, int32_t player);
-  bool IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints);
+  bool IsGameDecided(int32_t currentChair, int32_t player) const;
+  bool IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints) const;
   void AssignRemainingRanks();
   // The card points of the cards the chair still holds in hand.
-  int32_t GetCapturedPoints(int32_t chair);
+  int32_t GetCapturedPoints(int32_t chair) const;
   void TransferCapturedPoints();
   // True once the current game was decided by play (reset by the next deal).
   bool IsDecidedByPlay() const { return decidedByPlay_ != 0; }
@@ -144,7 +136,7 @@ class CMainGameRules : public CCardRules {
   // Faces 1-13 that can give `size` cards with the wild ones, lowest value
   // (size term plus order) above target; a lone wild single reads as face 14.
   int32_t FindLowestFaceForBomb(const int32_t* counts, int32_t len, int32_t size, int32_t wild,
-                                uint32_t target);
+                                uint32_t target) const;
   bool Find510K(const int32_t* ids, int32_t count, const int32_t* counts, int32_t len, int32_t wild,
                 CardCombination& comb);
   bool Collect510K(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list);
@@ -165,15 +157,17 @@ class CMainGameRules : public CCardRules {
   // The first face (3 ... A, then 2) that makes a group of `size` above target
   // without breaking a larger group; *shortOut = the wild cards it needs.
   int32_t FindGroupFaceExact(const int32_t* counts, int32_t len, int32_t size, int32_t wild, uint32_t target,
-                             int32_t* shortOut);
+                             int32_t* shortOut) const;
   // The same, allowing a face that holds more than `size` cards.
   int32_t FindGroupFaceAny(const int32_t* counts, int32_t len, int32_t size, int32_t wild, uint32_t target,
-                           int32_t* shortOut);
+                           int32_t* shortOut) const;
 
   TableInfo* GetTableInfoPtr();
   PlayState* GetPlayState() { return &GetTableInfoPtr()->play; }
+  const PlayState* GetPlayState() const { return &KeptRecord().play; }
   // Null for a chair outside the four.
   SeatGameInfo* GetSeatInfo(int32_t chair);
+  const SeatGameInfo* GetSeatInfo(int32_t chair) const;
   int32_t GetTurnWait() const { return turnWait_; }
 
  protected:
@@ -183,6 +177,9 @@ class CMainGameRules : public CCardRules {
   static_assert(sizeof(DealtHands) == 512);
 
   bool IsGameChair(int32_t chair) const { return chair >= 0 && chair < kGameChairs; }
+  // The kept record for reading; before one is made, a record as
+  // InitTableInfo leaves it, which is what the first use would make.
+  const TableInfo& KeptRecord() const;
   void ResetDealState();
   // The deal's own state as a new deal finds it.
   void ClearDealTable();
@@ -212,3 +209,7 @@ class CMainGameRules : public CCardRules {
   int32_t decidedByPlay_ = 0;
   int32_t pointsTransferred_ = 0;  // the end-of-game transfer ran
 };
+
+// This game's rules built with the values every rules object of the program
+// is built with, for a table of `roomId` and `tableNumber`.
+std::unique_ptr<CMainGameRules> MakeMainGameRules(int32_t roomId, int32_t tableNumber);

@@ -207,7 +207,7 @@ void CMainGameRules::AddDealBonus(int32_t chair) {
   GetSeatInfo(chair)->bonusCount += bonus;
 }
 
-bool CMainGameRules::CheckDeck() {
+bool CMainGameRules::CheckDeck() const {
   int32_t seen[kCardsPerDeck] = {};
   const PlayState& play = *GetPlayState();
   for (const CardState& card : play.cards) {

@@ -2,15 +2,13 @@
 // Jokers are wild cards: they fill any face, and real cards are taken first.
 #include <algorithm>
 
+#include "rules/FinderMath.h"
 #include "rules/MainGameRules.h"
 
 namespace {
 
-constexpr uint32_t kBombSizeUnit = 10000;
-constexpr int32_t kMinBomb = 4;
 constexpr int32_t kMinStraight = 5;
 constexpr int32_t kMaxStraight = 12;
-constexpr int32_t kLowestRunFace = 2;  // the "3": straights never hold the "2"
 constexpr int32_t kSuits = 4;
 constexpr uint32_t kMixed510K = 99;
 constexpr uint32_t kOneSuit510K = 103;
@@ -18,25 +16,22 @@ constexpr uint32_t kUnbeatable510K = 100;
 // The faces of a 510K, in the order its cards are taken.
 constexpr int32_t k510KFaces[3] = {FACE_FIVE, FACE_TEN, FACE_KING};
 
-uint32_t SizeTerm(int32_t size) {
-  return size > kMinBomb ? static_cast<uint32_t>(size - kMinBomb) * kBombSizeUnit : 0;
-}
-
 }  // namespace
 
 int32_t CMainGameRules::FindLowestFaceForBomb(const int32_t* counts, int32_t, int32_t size, int32_t wild,
-                                              uint32_t target) {
+                                              uint32_t target) const {
+  const FaceOrder order = OrderAtLevel();
   int32_t best = -1;
   uint32_t bestValue = 0;
   for (int32_t f = FACE_TWO; f <= FACE_ACE; ++f) {
     if (counts[f] + wild < size) continue;
-    const uint32_t value = SizeTerm(size) + static_cast<uint32_t>(Order(f));
+    const uint32_t value = BombSizeTerm(size) + static_cast<uint32_t>(order(f));
     if (value > target && (best < 0 || value < bestValue)) {
       best = f;
       bestValue = value;
     }
   }
-  if (best < 0 && wild > 0 && size == 1 && static_cast<uint32_t>(Order(FACE_SMALL_JOKER)) > target) {
+  if (best < 0 && wild > 0 && size == 1 && static_cast<uint32_t>(order(FACE_SMALL_JOKER)) > target) {
     return FACE_SMALL_JOKER;
   }
   return best;
@@ -48,6 +43,7 @@ bool CMainGameRules::CollectSinglesEx(const int32_t* ids, int32_t n, int32_t c, 
 }
 
 bool CMainGameRules::FindSingle(const int32_t* ids, int32_t n, CardCombination& comb) {
+  const FaceOrder order = OrderAtLevel();
   SourceCards source(ids, n);
   // Every card of the source, holes skipped, jokers by their own faces.
   int32_t counts[FACE_COUNT_SLOTS] = {};
@@ -66,13 +62,13 @@ bool CMainGameRules::FindSingle(const int32_t* ids, int32_t n, CardCombination& 
   }
   int32_t best = -1;
   for (int32_t f = FACE_TWO; f <= lastFace; ++f) {
-    if (counts[f] + jokers == 0 || static_cast<uint32_t>(Order(f)) <= comb.value) continue;
-    if (best < 0 || Order(f) < Order(best)) best = f;
+    if (counts[f] + jokers == 0 || static_cast<uint32_t>(order(f)) <= comb.value) continue;
+    if (best < 0 || order(f) < order(best)) best = f;
   }
   if (best < 0) return false;
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, best, 1)) return false;
-  return Found(comb, result, HT_SINGLE, HT_SINGLE, static_cast<uint32_t>(Order(best)), 1);
+  return Found(comb, result, HT_SINGLE, HT_SINGLE, static_cast<uint32_t>(order(best)), 1);
 }
 
 // The base's collector already climbs through this game's pair finder.
@@ -108,6 +104,7 @@ bool CMainGameRules::CollectStraightsEx(const int32_t* ids, int32_t n, int32_t c
 
 bool CMainGameRules::FindStraight(const int32_t* ids, int32_t n, const int32_t* counts, int32_t, int32_t wild,
                                   CardCombination& comb, int32_t length) {
+  const FaceOrder order = OrderAtLevel();
   if (length < kMinStraight || length > kMaxStraight) return false;
   uint32_t target = 0;
   if (comb.type == HT_STRAIGHT) {
@@ -117,7 +114,7 @@ bool CMainGameRules::FindStraight(const int32_t* ids, int32_t n, const int32_t* 
   for (int32_t start = kLowestRunFace; start + length - 1 <= FACE_ACE; ++start) {
     int32_t present = 0;
     for (int32_t f = start; f < start + length; ++f) present += counts[f] != 0;
-    if (present + wild < length || static_cast<uint32_t>(Order(start)) <= target) continue;
+    if (present + wild < length || static_cast<uint32_t>(order(start)) <= target) continue;
     SourceCards source(ids, n);
     CardCombination result = EmptyCombination();
     for (int32_t f = start; f < start + length; ++f) {
@@ -147,30 +144,33 @@ bool CMainGameRules::FindBomb(const int32_t* ids, int32_t n, const int32_t* coun
                               CardCombination& comb, int32_t size) {
   if (size != 0 && (size < kMinBomb || size > COMBINATION_CARD_SLOTS)) return false;
   const uint32_t target = comb.type == HT_BOMB ? comb.value : 0;
-  SourceCards source(ids, n);
   if (counts[FACE_SMALL_JOKER] == 2 && counts[FACE_BIG_JOKER] == 2) {
     // The four jokers read as real cards: a 4-card bomb ranked as four "2"s.
     const uint32_t value = static_cast<uint32_t>(CardOrder(FACE_TWO, GetLevel()));
     if (value > target) {
+      SourceCards source(ids, n);
       CardCombination result = EmptyCombination();
       if (TakeExactly(result, source, FACE_SMALL_JOKER, 2) &&
           TakeExactly(result, source, FACE_BIG_JOKER, 2)) {
         return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK, value, kMinBomb);
       }
-      source = SourceCards(ids, n);
     }
   }
   int32_t face = -1;
   const int32_t largest = std::min(kMinBomb * deckCount_, COMBINATION_CARD_SLOTS);
-  for (int32_t s = size ? size : kMinBomb; face < 0 && s <= (size ? size : largest); ++s) {
+  // No face can give more cards than its own and the wild ones: the sizes
+  // above that need not be tried.
+  const int32_t most = *std::max_element(counts + FACE_TWO, counts + FACE_ACE + 1) + wild;
+  for (int32_t s = size ? size : kMinBomb; face < 0 && s <= (size ? size : largest) && s <= most; ++s) {
     face = FindLowestFaceForBomb(counts, FACE_COUNT_SLOTS, s, wild, target);
     if (face >= 0) size = s;
   }
   if (face < 0) return false;
+  SourceCards source(ids, n);
   CardCombination result = EmptyCombination();
   if (!TakeExactly(result, source, face, size)) return false;
-  return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK, SizeTerm(size) + static_cast<uint32_t>(Order(face)),
-               size);
+  return Found(comb, result, HT_BOMB, HT_UP_TO_BOMB_MASK,
+               BombSizeTerm(size) + static_cast<uint32_t>(Order(face)), size);
 }
 
 bool CMainGameRules::Collect510K(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list) {
@@ -199,8 +199,12 @@ bool CMainGameRules::Find510K(const int32_t* ids, int32_t count, const int32_t*,
   int32_t have[kSuits][3] = {};
   for (int32_t i = 0; i < source.n; ++i) {
     const int32_t id = source.ids[i];
-    if (!IsValidId(id) || IsWildCard(id)) continue;
-    const int32_t suit = CardSuit(id, 0), face = CardFaceValue(id, 0);
+    if (!IsValidId(id)) continue;
+    // A card of another face counts for nothing: only these ask whether they are wild.
+    const int32_t face = CardFaceValue(id, 0);
+    if (face != k510KFaces[0] && face != k510KFaces[1] && face != k510KFaces[2]) continue;
+    if (IsWildCard(id)) continue;
+    const int32_t suit = CardSuit(id, 0);
     if (suit < 0 || suit >= kSuits) continue;
     for (int32_t k = 0; k < 3; ++k) have[suit][k] += face == k510KFaces[k];
   }

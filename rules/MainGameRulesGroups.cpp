@@ -4,6 +4,7 @@
 // kickers than a full one.
 #include <algorithm>
 
+#include "rules/FinderMath.h"
 #include "rules/MainGameRules.h"
 
 namespace {
@@ -15,11 +16,6 @@ constexpr int32_t kMaxGroup = 12;
 constexpr int32_t kMinSequenceGroups = 2;
 constexpr int32_t kMaxSequenceGroups = 12;
 constexpr int32_t kLargestKickerSet = 8;
-constexpr int32_t kLowestRunFace = 2;
-
-int32_t Missing(int32_t have, int32_t need) {
-  return have >= need ? 0 : need - have;
-}
 
 // The first face, in the scan order of groups (3 ... A, then the "2"), for
 // which `qualifies` holds; -1 when none does.
@@ -75,23 +71,25 @@ int32_t CMainGameRules::TakeKickers(const int32_t* plan, int32_t, int32_t* dst, 
 }
 
 int32_t CMainGameRules::FindGroupFaceExact(const int32_t* counts, int32_t, int32_t size, int32_t wild,
-                                           uint32_t target, int32_t* shortOut) {
+                                           uint32_t target, int32_t* shortOut) const {
+  const FaceOrder order = OrderAtLevel();
   const int32_t face = FirstInGroupOrder([&](int32_t f) {
     return counts[f] <= size && counts[f] + wild >= size &&
-           static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
+           static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(order(f)) > target;
   });
-  if (face >= 0) *shortOut = Missing(counts[face], size);
+  if (face >= 0) *shortOut = MissingCards(counts[face], size);
   return face;
 }
 
 int32_t CMainGameRules::FindGroupFaceAny(const int32_t* counts, int32_t, int32_t size, int32_t wild,
-                                         uint32_t target, int32_t* shortOut) {
+                                         uint32_t target, int32_t* shortOut) const {
+  const FaceOrder order = OrderAtLevel();
   const int32_t face = FirstInGroupOrder([&](int32_t f) {
     return counts[f] + wild >= size &&
-           static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(Order(f)) > target;
+           static_cast<uint32_t>(size) * kGroupSizeUnit + static_cast<uint32_t>(order(f)) > target;
   });
   // Written even when nothing is missing, so no caller reads a stale value.
-  if (face >= 0) *shortOut = Missing(counts[face], size);
+  if (face >= 0) *shortOut = MissingCards(counts[face], size);
   return face;
 }
 
@@ -164,10 +162,15 @@ bool CMainGameRules::FindGroupWithKickers(const int32_t* ids, int32_t n, const i
 
 bool CMainGameRules::CollectGroupSequences(const int32_t* ids, int32_t n, int32_t c, CombinationSlots list,
                                            int32_t wholeHand) {
-  int32_t counts[FACE_COUNT_SLOTS], wild;
-  CountSelection(ids, n, counts, &wild);
+  // The selection is counted once a shape fits its size; most fit none.
+  int32_t counts[FACE_COUNT_SLOTS], wild = 0;
+  bool counted = false;
   bool appended = false;
   auto tryShape = [&](int32_t size, int32_t groups, int32_t whole) {
+    if (!counted) {
+      CountSelection(ids, n, counts, &wild);
+      counted = true;
+    }
     CardCombination target{};
     target.type = HT_GROUP_SEQUENCE;
     target.value = SequenceShape(size, groups);
@@ -192,6 +195,7 @@ bool CMainGameRules::CollectGroupSequences(const int32_t* ids, int32_t n, int32_
 
 bool CMainGameRules::FindGroupSequence(const int32_t* ids, int32_t n, const int32_t* counts, int32_t,
                                        int32_t wild, CardCombination& comb, int32_t wholeHand) {
+  const FaceOrder order = OrderAtLevel();
   const int32_t c = CountValidCards(ids, n);
   int32_t size = 0, groups = 0, start = -1, missing = 0;
   // The first start face whose run of `g` groups of `s` the wild cards can
@@ -199,8 +203,8 @@ bool CMainGameRules::FindGroupSequence(const int32_t* ids, int32_t n, const int3
   auto findStart = [&](int32_t s, int32_t g, uint32_t target) {
     for (int32_t f = kLowestRunFace; f + g - 1 <= FACE_ACE; ++f) {
       int32_t miss = 0;
-      for (int32_t i = 0; i < g; ++i) miss += Missing(counts[f + i], s);
-      if (miss <= wild && static_cast<uint32_t>(Order(f)) + SequenceShape(s, g) > target) {
+      for (int32_t i = 0; i < g; ++i) miss += MissingCards(counts[f + i], s);
+      if (miss <= wild && static_cast<uint32_t>(order(f)) + SequenceShape(s, g) > target) {
         size = s;
         groups = g;
         start = f;
@@ -241,7 +245,7 @@ bool CMainGameRules::FindGroupSequence(const int32_t* ids, int32_t n, const int3
   const int32_t kickers = TakeKickers(plan, FACE_COUNT_SLOTS, result.cards, COMBINATION_CARD_SLOTS,
                                       source.ids, source.n, kickerShort);
   if (!wholeHand && kickers != kickerCount) return false;
-  const uint32_t value = static_cast<uint32_t>(Order(start)) + SequenceShape(size, groups);
+  const uint32_t value = static_cast<uint32_t>(order(start)) + SequenceShape(size, groups);
   return Found(comb, result, HT_GROUP_SEQUENCE, HT_GROUP_SEQUENCE, value, size * groups + kickers);
 }
 
@@ -257,13 +261,14 @@ bool CMainGameRules::CollectTriplesWithPairEx(const int32_t* ids, int32_t n, int
 
 bool CMainGameRules::FindTripleWithPairEx(const int32_t* ids, int32_t n, const int32_t* counts, int32_t,
                                           int32_t wild, CardCombination& comb, int32_t wholeHand) {
+  const FaceOrder order = OrderAtLevel();
   int32_t face = -1;
   for (int32_t f = FACE_TWO; f <= FACE_ACE; ++f) {
-    if (static_cast<uint32_t>(Order(f)) <= comb.value || counts[f] + wild < 3) continue;
-    if (face < 0 || Order(f) < Order(face)) face = f;
+    if (static_cast<uint32_t>(order(f)) <= comb.value || counts[f] + wild < 3) continue;
+    if (face < 0 || order(f) < order(face)) face = f;
   }
   if (face < 0) return false;
-  const int32_t missing = Missing(counts[face], 3);
+  const int32_t missing = MissingCards(counts[face], 3);
   int32_t rest[FACE_COUNT_SLOTS];
   std::copy_n(counts, FACE_COUNT_SLOTS, rest);
   rest[face] = std::max(0, rest[face] - 3);
@@ -278,7 +283,7 @@ bool CMainGameRules::FindTripleWithPairEx(const int32_t* ids, int32_t n, const i
                                       source.ids, source.n, kickerShort);
   if (!wholeHand && kickers != 2) return false;
   const int32_t count = wholeHand ? CountValidCards(ids, n) : 5;
-  return Found(comb, result, HT_TRIPLE_WITH_PAIR, HT_TRIPLE_WITH_PAIR, static_cast<uint32_t>(Order(face)),
+  return Found(comb, result, HT_TRIPLE_WITH_PAIR, HT_TRIPLE_WITH_PAIR, static_cast<uint32_t>(order(face)),
                count);
 }
 
@@ -294,6 +299,7 @@ bool CMainGameRules::CollectTriplePairStraights(const int32_t* ids, int32_t n, i
 
 bool CMainGameRules::FindTriplePairStraight(const int32_t* ids, int32_t n, const int32_t* counts, int32_t,
                                             int32_t wild, CardCombination& comb, int32_t groups) {
+  const FaceOrder order = OrderAtLevel();
   if (groups < 2 || groups > kMaxSequenceGroups) return false;
   uint32_t target = 0;
   if (comb.type == HT_TRIPLE_PAIR_STRAIGHT) {
@@ -304,8 +310,8 @@ bool CMainGameRules::FindTriplePairStraight(const int32_t* ids, int32_t n, const
   int32_t start = -1, missing = 0;
   for (int32_t f = kLowestRunFace; f + groups - 1 <= FACE_ACE && start < 0; ++f) {
     int32_t miss = 0;
-    for (int32_t i = 0; i < groups; ++i) miss += Missing(counts[f + i], 3);
-    if (miss <= wild && shape + static_cast<uint32_t>(Order(f)) > target) {
+    for (int32_t i = 0; i < groups; ++i) miss += MissingCards(counts[f + i], 3);
+    if (miss <= wild && shape + static_cast<uint32_t>(order(f)) > target) {
       start = f;
       missing = miss;
     }
@@ -327,5 +333,5 @@ bool CMainGameRules::FindTriplePairStraight(const int32_t* ids, int32_t n, const
                                       source.ids, source.n, kickerShort);
   if (kickers != 2 * groups) return false;
   return Found(comb, result, HT_TRIPLE_PAIR_STRAIGHT, HT_TRIPLE_PAIR_STRAIGHT,
-               shape + static_cast<uint32_t>(Order(start)), 5 * groups);
+               shape + static_cast<uint32_t>(order(start)), 5 * groups);
 }

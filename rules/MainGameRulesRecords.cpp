@@ -26,16 +26,16 @@ void HideCard(CardState& card) {
 
 }  // namespace
 
-int32_t CMainGameRules::GetTableInfoSize() {
+int32_t CMainGameRules::GetTableInfoSize() const {
   return sizeof(TableInfo);
 }
-int32_t CMainGameRules::GetGameStartSize() {
+int32_t CMainGameRules::GetGameStartSize() const {
   return sizeof(GameStartInfo);
 }
-int32_t CMainGameRules::GetGameResultSize() {
+int32_t CMainGameRules::GetGameResultSize() const {
   return sizeof(GameResult);
 }
-int32_t CMainGameRules::GetTableSummarySize() {
+int32_t CMainGameRules::GetTableSummarySize() const {
   return sizeof(GameTableSummary);
 }
 

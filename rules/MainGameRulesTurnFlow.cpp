@@ -3,6 +3,8 @@
 // order and the tests that decide the game. A table host runs it on records
 // that come from remote players, so a check trusts no word of the record.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/base/Clock.h"
 #include "rules/GameTableMath.h"
@@ -17,6 +19,19 @@ constexpr int32_t kLongestLongBomb = 8;
 // Card ids a play may name: four decks at most.
 constexpr int32_t kMaxCardIds = 216;
 
+// A card's status and owner, which sit side by side, read as one word, so a
+// walk over the stack tests both with one comparison.
+static_assert(offsetof(CardState, owner) == offsetof(CardState, status) + 4);
+constexpr uint64_t StatusAndOwner(int32_t status, int32_t owner) {
+  return static_cast<uint32_t>(status) | (uint64_t{static_cast<uint32_t>(owner)} << 32);
+}
+uint64_t StatusAndOwnerOf(const CardState& card) {
+  uint64_t word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&card) + offsetof(CardState, status),
+              sizeof word);
+  return word;
+}
+
 bool IsOneTypeOf(uint32_t type, uint32_t allowed) {
   return type != 0 && (type & (type - 1)) == 0 && (type & ~allowed) == 0;
 }
@@ -26,7 +41,7 @@ bool IsOneTypeOf(uint32_t type, uint32_t allowed) {
 // foreign values would let one card count twice or leave a card unmoved.
 bool HasPackedDistinctCards(const CardCombination& comb, int32_t cardCount) {
   if (comb.count < 1 || comb.count > COMBINATION_CARD_SLOTS) return false;
-  bool seen[kMaxCardIds] = {};
+  uint64_t seen[(kMaxCardIds + 63) / 64] = {};
   const int32_t limit = std::min(cardCount, kMaxCardIds);
   for (int32_t i = 0; i < COMBINATION_CARD_SLOTS; ++i) {
     const int32_t id = comb.cards[i];
@@ -34,8 +49,10 @@ bool HasPackedDistinctCards(const CardCombination& comb, int32_t cardCount) {
       if (id != NO_CARD) return false;
       continue;
     }
-    if (id < 0 || id >= limit || seen[id]) return false;
-    seen[id] = true;
+    if (id < 0 || id >= limit) return false;
+    const uint64_t bit = uint64_t{1} << (id & 63);
+    if (seen[id >> 6] & bit) return false;
+    seen[id >> 6] |= bit;
   }
   return true;
 }
@@ -68,14 +85,14 @@ bool IsWonOrClear(int32_t our, int32_t their) {
 
 // ---- The turn ring and card-table lookups ----
 
-int32_t CMainGameRules::GetNextChair(int32_t chair) {
+int32_t CMainGameRules::GetNextChair(int32_t chair) const {
   for (int32_t i = 0; i < kGameChairs; ++i) {
     if (seatOrder_[i] == chair) return seatOrder_[(i + 3) % kGameChairs];
   }
   return -1;
 }
 
-int32_t CMainGameRules::GetPrevChair(int32_t chair) {
+int32_t CMainGameRules::GetPrevChair(int32_t chair) const {
   for (int32_t i = 0; i < kGameChairs; ++i) {
     if (seatOrder_[i] == chair) return seatOrder_[(i + 1) % kGameChairs];
   }
@@ -84,9 +101,10 @@ int32_t CMainGameRules::GetPrevChair(int32_t chair) {
 
 CardState* CMainGameRules::FindCardState(int32_t id) {
   if (id < 0) return nullptr;
-  PlayState& play = *GetPlayState();
-  for (int32_t i = 0; i < std::min(cardCount_, kDeckCards); ++i) {
-    if (play.cards[i].id == id) return &play.cards[i];
+  CardState* cards = GetPlayState()->cards;
+  const int32_t n = std::min(cardCount_, kDeckCards);
+  for (int32_t i = 0; i < n; ++i) {
+    if (cards[i].id == id) return &cards[i];
   }
   return nullptr;
 }
@@ -99,17 +117,24 @@ bool CMainGameRules::SetCardState(int32_t id, int32_t owner, int32_t status) {
   return true;
 }
 
-int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) {
-  const int32_t capacity = std::min(handCapacity_, kHandSlots);
+int32_t CMainGameRules::GetHandCards(int32_t chair, int32_t* out) const {
+  const int32_t capacity = std::clamp(handCapacity_, 0, static_cast<int32_t>(kHandSlots));
+  // Every card is written to the next free slot and kept only when it is in
+  // the chair's hand: which cards those are follows no pattern a branch could
+  // learn. The first `capacity` of them are the hand.
+  int32_t found[kDeckCards + 1];
   int32_t count = 0;
+  const uint64_t inHand = StatusAndOwner(kCardInHand, chair);
   for (const CardState& card : GetPlayState()->cards) {
-    if (count >= capacity) break;
-    if (card.status == kCardInHand && card.owner == chair) out[count++] = card.id;
+    found[count] = card.id;
+    count += StatusAndOwnerOf(card) == inHand;
   }
+  count = std::min(count, capacity);
+  std::copy_n(found, count, out);
   return count;
 }
 
-int32_t CMainGameRules::GetHighestCard(int32_t chair) {
+int32_t CMainGameRules::GetHighestCard(int32_t chair) const {
   const int32_t level = GetLevel();
   int32_t best = NO_CARD;
   int32_t bestOrder = 0;
@@ -124,7 +149,7 @@ int32_t CMainGameRules::GetHighestCard(int32_t chair) {
   return best;
 }
 
-int32_t CMainGameRules::FindChairByRank(int32_t rank) {
+int32_t CMainGameRules::FindChairByRank(int32_t rank) const {
   const PlayState& play = *GetPlayState();
   for (int32_t chair = 0; chair < kGameChairs; ++chair) {
     if (play.finishRank[chair] == rank) return chair;
@@ -132,10 +157,11 @@ int32_t CMainGameRules::FindChairByRank(int32_t rank) {
   return -1;
 }
 
-int32_t CMainGameRules::GetCapturedPoints(int32_t chair) {
+int32_t CMainGameRules::GetCapturedPoints(int32_t chair) const {
   int32_t points = 0;
   for (const CardState& card : GetPlayState()->cards) {
-    if (card.status == kCardInHand && card.owner == chair) points += CardPoints(card.id, 0);
+    const bool held = (card.status == kCardInHand) & (card.owner == chair);
+    if (held) points += CardPoints(card.id, 0);
   }
   return points;
 }
@@ -153,7 +179,7 @@ bool CMainGameRules::CheckPlay(PlayRecord* play) {
 
   const int32_t inHand = std::min(CountHandCards(chair), std::min(handCapacity_, kHandSlots));
   const int32_t wholeHand = inHand == claimed.count ? 1 : 0;
-  CombinationList readings{};
+  CombinationList readings;  // ClassifyCards zeroes it
   if (!ClassifyCards(chair, claimed.cards, COMBINATION_CARD_SLOTS, readings, claimed.type, wholeHand)) {
     return false;
   }
@@ -220,8 +246,9 @@ int32_t CMainGameRules::CollectRoundPoints(int32_t chair) {
 }
 
 void CMainGameRules::MarkChairThrowsOld(int32_t chair) {
+  const uint64_t inTrick = StatusAndOwner(kCardInTrick, chair);
   for (CardState& card : GetPlayState()->cards) {
-    if (card.status == kCardInTrick && card.owner == chair) card.status = kCardPlayedEarlier;
+    if (StatusAndOwnerOf(card) == inTrick) card.status = kCardPlayedEarlier;
   }
 }
 
@@ -233,7 +260,7 @@ void CMainGameRules::MarkAllThrowsOld() {
 
 int32_t CMainGameRules::AddThinkTime(int32_t chair) {
   if (SeatGameInfo* seat = GetSeatInfo(chair)) {
-    const int64_t seconds = plat::TicksSince(statusTime_, plat::GetTickCount()) / 1000;
+    const int64_t seconds = SinceTick(statusTime_) / 1000;
     seat->thinkTime = ClampToInt32(seat->thinkTime + seconds);
     seat->turnWait = turnWait_;
   }
@@ -360,7 +387,7 @@ void CMainGameRules::AssignRemainingRanks() {
 
 // ---- When the game is decided ----
 
-bool CMainGameRules::IsGameDecided(int32_t currentChair, int32_t player) {
+bool CMainGameRules::IsGameDecided(int32_t currentChair, int32_t player) const {
   const PlayState& state = *GetPlayState();
   if (sideOut_ && (!IsGameChair(currentChair) || stillPlaying_[currentChair] == 0)) return true;
   if (!IsGameChair(player) || !state.finished[player]) return false;
@@ -383,7 +410,7 @@ bool CMainGameRules::IsGameDecided(int32_t currentChair, int32_t player) {
   }
 }
 
-bool CMainGameRules::IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints) {
+bool CMainGameRules::IsGameDecidedAfterPass(int32_t leader, int32_t trickPoints) const {
   if (!IsGameChair(leader)) return false;
   if (sideOut_) return true;
   if (trickPoints == 0) return false;

@@ -1,7 +1,5 @@
 #include "rules/RemotePlay.h"
 
-#include <cstring>
-
 namespace {
 
 // A record speaks for the player of the session it came from, at this table,
@@ -37,10 +35,10 @@ bool AcceptPlayRequest(CMainGameRules& rules, int32_t senderChair, const void* d
 bool AcceptPassRequest(CMainGameRules& rules, int32_t senderChair, const void* data, int32_t size,
                        PassRecord* out) {
   if (!out) return false;
+  PassRecord received{};
+  const bool restored = RestorePassRecord(data, size, &received);
   *out = PassRecord{};
-  if (!data || size != static_cast<int32_t>(sizeof(PassRecord))) return false;
-  PassRecord received;
-  std::memcpy(&received, data, sizeof received);
+  if (!restored) return false;
   out->userId = received.userId;
   out->roomId = received.roomId;
   out->chair = received.chair;

@@ -223,6 +223,10 @@ static_assert(offsetof(PassRecord, chair) == 8);
 static_assert(offsetof(PassRecord, nextChair) == 16);
 static_assert(offsetof(PassRecord, gameDecided) == 40);
 
+// Restores a pass received as a request: the whole 56-byte record. False (and
+// `out` left empty) for any other size.
+bool RestorePassRecord(const void* data, int32_t size, PassRecord* out);
+
 // Zeroes the record and gives it its defaults: no last combination, level 1,
 // -1 in every card and chair slot, a 30-second turn wait per chair. Null is
 // ignored.

@@ -4,6 +4,7 @@ kvlm_add_library(rules_table
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TablePlayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameTableMath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameTableTiming.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameTableSettlement.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameTableRecords.cpp

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "rules/SelfPlay.h"
+#include "tools/SelfPlay.h"
 
 namespace {
 

@@ -22,16 +22,17 @@ using Hand = std::vector<int32_t>;
 // The program's construction values for this game, and those of the generic
 // card-table layer (8 chairs, four decks, 64-card hands, no wild cards).
 struct MainRules : CMainGameRules {
-  MainRules()
-      : CMainGameRules(-1, -1, 1, 4, 1, 0, 3, 108, 2, 32, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100,
-                       DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                       DefaultCardOrderOfCard, DefaultCardOrder) {}
+  MainRules() : CMainGameRules(CardRulesConfig{}) {}
 };
 struct BaseRules : CCardRules {
   BaseRules()
-      : CCardRules(-1, -1, 1, 8, 0, 0, 3, 216, 4, 64, 0, 0, 0, 0, nullptr, 30, 4, 2, 400, 0, 100,
-                   DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                   DefaultCardOrderOfCard, DefaultCardOrder) {}
+      : CCardRules(CardRulesConfig{.chairCount = 8,
+                                   .tableOptions = 0,
+                                   .cardCount = 216,
+                                   .deckCount = 4,
+                                   .handCapacity = 64,
+                                   .unused12 = 0,
+                                   .unused13 = 0}) {}
 };
 
 int32_t Id(int face, int suit, int deck = 0) {

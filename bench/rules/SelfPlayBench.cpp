@@ -3,17 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include "rules/RemotePlay.h"
-#include "rules/SelfPlay.h"
+#include "tools/SelfPlay.h"
+#include "tools/SelfPlayRobot.h"
 
 namespace {
 
+// Whole games under the referee as rules-selfplay plays them, every
+// invariant checked after every step. Each repetition plays the same 10,000
+// games; the figure to read is games_per_second of the median row.
 void BM_SelfPlayGames(benchmark::State& state) {
   SelfPlayOptions options;
   options.games = state.range(0);
-  uint64_t seed = 1;
+  options.seed = 1;
   int64_t games = 0;
   for (auto _ : state) {
-    options.seed = seed++;
     const SelfPlayReport report = RunSelfPlay(options);
     if (!report.Passed()) state.SkipWithError("an invariant failed");
     games += report.games;
@@ -21,7 +24,13 @@ void BM_SelfPlayGames(benchmark::State& state) {
   state.counters["games_per_second"] =
       benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SelfPlayGames)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfPlayGames)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 struct DealtTable {
   DealtTable() : rules(MakeMainGameRules(-1, 1)) {

@@ -11,10 +11,7 @@
 namespace {
 
 struct Rules : CMainGameRules {
-  Rules()
-      : CMainGameRules(-1, -1, 1, 4, 1, 0, 3, 108, 2, 32, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100,
-                       DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                       DefaultCardOrderOfCard, DefaultCardOrder) {}
+  Rules() : CMainGameRules(CardRulesConfig{}) {}
 };
 
 }  // namespace

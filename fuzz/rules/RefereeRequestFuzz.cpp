@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "rules/RemotePlay.h"
-#include "rules/SelfPlay.h"
+#include "tools/SelfPlayRobot.h"
 
 namespace {
 

@@ -30,10 +30,7 @@ constexpr int kMaxMovesPerTick = 512;
 class HostedRules final : public CMainGameRules {
  public:
   HostedRules(int32_t room, int32_t table, int32_t turnSeconds)
-      : CMainGameRules(room, table, 1, 4, kTableWildJokers, 0, 3, 108, 2, 32, 0, 16, 13, 0, nullptr, 30, 4, 2,
-                       400, 0, 100, DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                       DefaultCardOrderOfCard, DefaultCardOrder),
-        turnSeconds_(turnSeconds) {}
+      : CMainGameRules(CardRulesConfig{.roomId = room, .tableNumber = table}), turnSeconds_(turnSeconds) {}
 
   int32_t StartDeal() override {
     const int32_t dealt = CMainGameRules::StartDeal();

@@ -78,10 +78,7 @@ bool ReadSelection(CMainGameRules& rules, const CardCombination& found, int32_t 
 }  // namespace
 
 std::unique_ptr<CMainGameRules> MakeGameRules(int32_t roomId, int32_t tableNumber) {
-  return std::make_unique<CMainGameRules>(roomId, tableNumber, 1, 4, kTableWildJokers, 0, 3, 108, 2, 32, 0,
-                                          16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, DefaultCardFaceValue,
-                                          DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                                          DefaultCardOrderOfCard, DefaultCardOrder);
+  return std::make_unique<CMainGameRules>(CardRulesConfig{.roomId = roomId, .tableNumber = tableNumber});
 }
 
 bool ChooseRobotCombination(CMainGameRules& rules, const int32_t* hand, int32_t n,

@@ -62,6 +62,28 @@ TEST(CardRules, HandAndValidCounts) {
   EXPECT_EQ(base.CountValidCards(wide, 5), 4);
 }
 
+// A rules object built from the default values is the program's: room and
+// table -1, four chairs, wild jokers, two decks of 108 ids, bids from 0 to 400
+// starting at 100.
+TEST(CardRules, DefaultConfigIsTheProgramsRules) {
+  CMainGameRules rules;
+  EXPECT_EQ(rules.GetRoomId(), -1);
+  EXPECT_EQ(rules.GetTableNumber(), -1);
+  EXPECT_EQ(rules.GetChairCount(), 4);
+  EXPECT_EQ(rules.GetTableOptions(), kTableWildJokers);
+  EXPECT_TRUE(rules.IsWildCard(kBigJoker2));
+  const int32_t ids[] = {0, 107, 108};
+  EXPECT_EQ(rules.CountValidCards(ids, 3), 2);
+  EXPECT_EQ(rules.GetCurrentBid(), 100);
+
+  const CardRulesConfig config{.chairCount = 6, .tableOptions = 0, .cardCount = 54, .defaultBid = 250};
+  CCardRules built(config);
+  EXPECT_EQ(built.GetChairCount(), 6);
+  EXPECT_FALSE(built.IsWildCard(kSmallJoker));
+  EXPECT_EQ(built.CountValidCards(ids, 3), 1);
+  EXPECT_EQ(built.GetCurrentBid(), 250);
+}
+
 TEST(CardRules, InputEventRanges) {
   TestBaseRules rules;
   struct Case {

@@ -126,6 +126,31 @@ TEST_F(RecordsTest, ResultReportRowsAtTheirOffsets) {
   EXPECT_EQ(packed[3].userId, 0u);
 }
 
+// The report decoder reads every word where the layout has it: a block whose
+// words all differ reads as the header and rows those bytes lay out in place,
+// and a block cut anywhere leaves the reader failed.
+TEST(ReportDecoding, HeaderAndRowsReadEveryWordAtItsOffset) {
+  std::vector<uint8_t> block(sizeof(ResultReportHeader) + 2 * sizeof(ResultRow));
+  for (size_t off = 0; off < block.size(); off += 4) plat::PutU32(block.data(), off, 0x01020304u + off);
+  plat::ByteReader in(block.data(), block.size());
+  ResultReportHeader header{};
+  ResultRow rows[2] = {};
+  ReadResultReportHeader(in, &header);
+  ReadResultRow(in, &rows[0]);
+  ReadResultRow(in, &rows[1]);
+  ASSERT_TRUE(in.ok());
+  EXPECT_EQ(in.remaining(), 0u);
+  EXPECT_EQ(std::memcmp(&header, block.data(), sizeof header), 0);
+  EXPECT_EQ(std::memcmp(rows, block.data() + sizeof header, sizeof rows), 0);
+
+  for (size_t cut : {size_t{0}, size_t{35}, sizeof(ResultReportHeader) + sizeof(ResultRow) - 1}) {
+    plat::ByteReader shortBlock(block.data(), cut);
+    ReadResultReportHeader(shortBlock, &header);
+    ReadResultRow(shortBlock, &rows[0]);
+    EXPECT_FALSE(shortBlock.ok()) << cut;
+  }
+}
+
 TEST_F(RecordsTest, LeaveReportAlwaysCountsOneGameAndOneLoss) {
   SeatPlayers(4);
   LeaveSettlement s{};

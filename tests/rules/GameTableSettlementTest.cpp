@@ -327,8 +327,8 @@ TEST(TableSettlement, BalanceAndNoGainChecksNeutraliseCreatedMoney) {
 class ReliefTable : public MoneyTable {
  public:
   int32_t percent = 10;
-  int32_t IsLossReliefOn() override { return 1; }
-  void GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) override {
+  int32_t IsLossReliefOn() const override { return 1; }
+  void GetReliefTable(int32_t* chance, int32_t* weights, int32_t* percents, int32_t n) const override {
     *chance = 100;
     if (n < 4) return;
     const int32_t w[4] = {100, 0, 0, 0}, p[4] = {percent, 0, 0, 0};

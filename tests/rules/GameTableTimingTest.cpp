@@ -131,7 +131,7 @@ TEST_F(TimingTest, PlayTimeAndElapsedSeconds) {
 class CountdownTable : public CGameTable {
  public:
   using CGameTable::CGameTable;
-  int32_t IsCountdownEnabled() override { return 1; }
+  int32_t IsCountdownEnabled() const override { return 1; }
 };
 
 TEST(TableCountdown, LeftSecondsAndItsFloor) {

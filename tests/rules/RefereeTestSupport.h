@@ -7,17 +7,19 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/fs/Paths.h"
 #include "platform/log/DailyLog.h"
-#include "rules/SelfPlay.h"
+#include "rules/MainGameRules.h"
 #include "tests/rules/RulesTestSupport.h"
 
 namespace referee_test {
@@ -41,6 +43,17 @@ class RefereeRules : public rules_test::TestMainRules {
 
 inline constexpr uint32_t kFirstUserId = 501;
 
+// Start values without money and without limits.
+inline GameStartParams UnlimitedStartParams() {
+  GameStartParams params;
+  params.requestedBaseScore = 10;
+  params.minScore = INT32_MIN;
+  params.maxScore = INT32_MAX;
+  params.maxPlayerGames = INT32_MAX;
+  params.maxTableGames = INT32_MAX;
+  return params;
+}
+
 class RefereeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,8 +64,24 @@ class RefereeFixture : public ::testing::Test {
     plat::ResetProgramDirForTests();
     plat::ResetDailyLog();
     rules_.SeedRandom(20261219);
-    ASSERT_TRUE(SeatGeneratedPlayers(rules_, kFirstUserId));
+    SeatPlayers();
   }
+  // Four generated players with the user ids kFirstUserId ... + 3.
+  void SeatPlayers() {
+    for (int32_t chair = 0; chair < kGameChairs; ++chair) {
+      UserInfo info{};
+      info.chair = chair;
+      rules_.MakeRobotPlayer(chair, &info);
+      auto player = std::make_unique<TablePlayer>(kFirstUserId + static_cast<uint32_t>(chair), chair);
+      player->userFlags = info.member ? kUserFlagMember : 0;
+      player->score = info.score;
+      player->silver = info.silver;
+      player->level = info.level;
+      ASSERT_GE(rules_.SitDown(player.get()), 0);
+      player.release();  // the table owns a seated player
+    }
+  }
+
   void TearDown() override {
     plat::ResetDailyLog();
     unsetenv("KVLM_HOME");
@@ -78,7 +107,7 @@ class RefereeFixture : public ::testing::Test {
 
   void StartGame() {
     int32_t failChair = -1;
-    ASSERT_EQ(rules_.StartGame(&failChair, SelfPlayStartParams()), 1);
+    ASSERT_EQ(rules_.StartGame(&failChair, UnlimitedStartParams()), 1);
   }
 
   // A play state with the given hands (other cards already played) and

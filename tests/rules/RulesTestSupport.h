@@ -18,9 +18,7 @@ namespace rules_test {
 class TestMainRules : public CMainGameRules {
  public:
   explicit TestMainRules(uint32_t tableOptions = kTableWildJokers)
-      : CMainGameRules(-1, -1, 1, 4, tableOptions, 0, 3, 108, 2, 32, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0,
-                       100, DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                       DefaultCardOrderOfCard, DefaultCardOrder) {}
+      : CMainGameRules(CardRulesConfig{.tableOptions = tableOptions}) {}
   using CCardRules::faceCounts_;
   using CGameTable::chairFlags_;
   using CGameTable::currentChair_;
@@ -42,9 +40,13 @@ class TestBaseRules : public CCardRules {
  public:
   explicit TestBaseRules(uint32_t tableOptions = 0, int32_t cards = 216, int32_t decks = 4,
                          int32_t chairs = 8)
-      : CCardRules(-1, -1, 1, chairs, tableOptions, 0, 3, cards, decks, 64, 0, 0, 0, 0, nullptr, 30, 4, 2,
-                   400, 0, 100, DefaultCardFaceValue, DefaultCardSuit, DefaultCardRank, DefaultCardPoints,
-                   DefaultCardOrderOfCard, DefaultCardOrder) {}
+      : CCardRules(CardRulesConfig{.chairCount = chairs,
+                                   .tableOptions = tableOptions,
+                                   .cardCount = cards,
+                                   .deckCount = decks,
+                                   .handCapacity = 64,
+                                   .unused12 = 0,
+                                   .unused13 = 0}) {}
   using CCardRules::faceCounts_;
   using CGameTable::currentChair_;
   using CGameTable::roundNumber_;

@@ -139,6 +139,35 @@ TEST(TableRecords, PlayRequestCarriesOnlyItsCards) {
   }
 }
 
+// The decoders read every word where the record's layout has it: a request
+// whose words all differ restores to the record those bytes lay out in place.
+TEST(TableRecords, RequestsRestoreEveryWordAtItsOffset) {
+  constexpr int32_t kCards = 5;
+  Image play(static_cast<size_t>(PlayRequestSize(kCards)));
+  for (size_t off = 0; off < play.bytes.size(); off += 4) play.Words(off, static_cast<int32_t>(1000 + off));
+  play.Words(offsetof(PlayRecord, combination.count), kCards);
+  PlayRecord want;
+  std::memset(&want, 0xFF, sizeof want);  // the card slots after the request read -1
+  std::memcpy(&want, play.bytes.data(), play.bytes.size());
+  PlayRecord got;
+  ASSERT_TRUE(RestorePlayRecord(play.bytes.data(), static_cast<int32_t>(play.bytes.size()), &got));
+  EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+
+  Image pass(sizeof(PassRecord));
+  for (size_t off = 0; off < pass.bytes.size(); off += 4) pass.Words(off, static_cast<int32_t>(2000 + off));
+  PassRecord restored;
+  ASSERT_TRUE(RestorePassRecord(pass.bytes.data(), sizeof(PassRecord), &restored));
+  ExpectSameBytes(&restored, pass);
+
+  for (int32_t size : {0, 52, 55, 57, 60}) {
+    Image data(64);
+    data.Words(0, 7, 16);
+    EXPECT_FALSE(RestorePassRecord(data.bytes.data(), size, &restored)) << size;
+    EXPECT_EQ(restored.userId, 0u) << size;
+  }
+  EXPECT_FALSE(RestorePassRecord(nullptr, sizeof(PassRecord), &restored));
+}
+
 // A deal in progress: chair c holds `cards[c]`; the rest of the stack is played.
 class DealTest : public ::testing::Test {
  protected:

@@ -1,9 +1,8 @@
 // Whole games played headless by four robot chairs under the real referee:
 // the table model's start, the deal, every play and pass sent as request
 // bytes and checked as a host checks a remote player, the game-over
-// procedure and the scoring. Each step is checked against invariants that do
-// not trust the referee's own bookkeeping: the cards of the deal, the 200
-// card points, and score changes recomputed from the result record.
+// procedure and the scoring, each step checked against the invariants of
+// SelfPlayChecks.h.
 #pragma once
 
 #include <cstdint>
@@ -12,24 +11,6 @@
 #include <string>
 
 #include "rules/MainGameRules.h"
-
-// This game's rules built with the values every rules object of the program
-// is built with, for a table of `roomId` and `tableNumber`.
-std::unique_ptr<CMainGameRules> MakeMainGameRules(int32_t roomId, int32_t tableNumber);
-
-// Seats four generated players with the user ids firstUserId ... + 3 at an
-// empty table; false when a chair could not be taken.
-bool SeatGeneratedPlayers(CMainGameRules& rules, uint32_t firstUserId);
-
-// Start values without money and without limits a long run could reach.
-GameStartParams SelfPlayStartParams();
-
-// The robot's move for `chair` as the client builds it: a lead with the
-// reading that sheds the lowest card (the longest such), or the lowest
-// combination that beats the trick's last one, the selection read with
-// ClassifyCards and reduced as the client reduces it. Fills `play` and
-// returns true, or returns false to pass.
-bool ChooseRobotPlay(CMainGameRules& rules, int32_t chair, PlayRecord* play);
 
 struct SelfPlayOptions {
   int64_t games = 1;
