@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/image/ImageInfo.h"
+#include "engine/core/image/ObjectFlags.h"
 #include "platform/base/Types.h"
 
 // The destination: 32-bit pixels (blue, green, red, alpha), rows top first,
@@ -18,14 +19,6 @@ struct SurfaceInfo {
   uint32_t surfaceKey = NO_TINT;  // the owner's colour key; not read here
 };
 
-// The object flags the blitter reads (the object layer's state flags); other
-// bits of BlitParams::drawFlags are ignored.
-inline constexpr uint32_t OBJF_CLIP = 0x2;
-inline constexpr uint32_t OBJF_ALPHA_MODE = 0x8;
-inline constexpr uint32_t OBJF_SMOOTH_ROTATE = 0x20;
-inline constexpr uint32_t OBJF_INVERT = 0x800;
-inline constexpr uint32_t OBJF_SMOOTH_SCALE = 0x4000;
-
 // The geometry of one draw.
 struct BlitParams {
   double angle = 0;  // degrees, positive turns counter-clockwise on screen
@@ -35,9 +28,9 @@ struct BlitParams {
   int32_t positionY = 0;
   int32_t targetWidth = 0;
   int32_t targetHeight = 0;
-  int32_t radius = 0;  // half diagonal of the target; computed when 0 or less
-  uint32_t drawFlags = 0;
-  int32_t clipLeft = 0;  // with OBJF_CLIP, in the object's coordinates
+  int32_t radius = 0;      // half diagonal of the target; computed when 0 or less
+  uint32_t drawFlags = 0;  // the object's OBJF_ flags; only the drawing bits are read
+  int32_t clipLeft = 0;    // with OBJF_CLIP, in the object's coordinates
   int32_t clipTop = 0;
   int32_t clipRight = 0;
   int32_t clipBottom = 0;
