@@ -49,12 +49,13 @@ inline constexpr int64_t BLIT_MAX_SCALED_PIXELS = int64_t{1} << 26;
 // Draws the source rectangle (in the whole pixel buffer: callers add frame x
 // frame height to sourceY) scaled to the target size. A global alpha of 0 or
 // less draws nothing, 1 or more draws at the image's own alpha; tint NO_TINT
-// is none. May fill in params.radius.
-void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
+// is none. A radius of 0 or less is worked out from the target size.
+void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const ImageInfo& image, int sourceX,
                int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint);
 
-// The destination box of a draw (the radius computed first for a rotated one).
-plat::RECT GetBlitBounds(BlitParams& params);
+// The destination box of a draw: the square of the radius about the centre
+// for a rotated one, else the target rectangle.
+plat::RECT GetBlitBounds(const BlitParams& params);
 
 // The clip rectangle moved into destination coordinates and cut to the surface.
 plat::RECT ClipBlitRect(const SurfaceInfo& surface, const BlitParams& params);
@@ -62,6 +63,9 @@ plat::RECT ClipBlitRect(const SurfaceInfo& surface, const BlitParams& params);
 // The half diagonal of a w x h image as drawn: (int)sqrt((w/2)^2 + (h/2)^2),
 // 0 when either is 0 or less.
 int32_t BlitRadius(int32_t width, int32_t height);
+// The radius a draw turns with: the caller's when above 0, else BlitRadius of
+// the target size.
+int32_t EffectiveBlitRadius(const BlitParams& params);
 
 // A new buffer (new[]) of newWidth x newHeight true-colour pixels holding the
 // source rectangle of `pixels` (pitch and rows in pixels) scaled by nearest

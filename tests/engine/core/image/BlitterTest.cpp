@@ -62,7 +62,7 @@ TEST(BlitBounds, RotatedAndUnrotated) {
   params.angle = 10;
   // r = (int)sqrt(50 * 50 + 25 * 25) = 55
   EXPECT_EQ(GetBlitBounds(params), (plat::RECT{5, -15, 115, 95}));
-  EXPECT_EQ(params.radius, 55);
+  EXPECT_EQ(EffectiveBlitRadius(params), 55);
   EXPECT_EQ(BlitRadius(0, 10), 0);
   EXPECT_EQ(BlitRadius(3, 3), 1) << "w / 2 is an integer division";
 }
