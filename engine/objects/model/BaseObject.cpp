@@ -32,7 +32,7 @@ void BaseObject::ForEachLinked(uint32_t bits, F&& apply) {
 
 void BaseObject::Attach(GameCore* core, int32_t handle) {
   core_ = core;
-  module_ = core ? dynamic_cast<ObjectRegistry*>(core->GetModule(MODULE_ID_OBJECT)) : nullptr;
+  module_ = core ? core->FindService<ObjectRegistry>() : nullptr;
   handle_ = handle;
 }
 
@@ -322,10 +322,6 @@ int32_t BaseObject::HandleMessage(const MessageRecord* record) {
     case EV_HIDE:
       Hide();
       Invalidate();
-      break;
-    case EV_DATA_MESSAGE:
-    case EV_DATA_MESSAGE_2:
-      FreeDataBlock(record->p1);
       break;
     default:
       break;

@@ -19,6 +19,10 @@
 
 class FakeObjectModule : public ModuleBase, public ObjectRegistry {
  public:
+  FakeObjectModule() {
+    OfferService<ObjectRegistry>(this);
+    OfferService<FakeObjectModule>(this);
+  }
   ~FakeObjectModule() override { Shutdown(); }
   bool Init() override { return true; }
   // Deletes the objects one by one, so that a deleting parent finds its
@@ -144,7 +148,7 @@ class ObjectTestKernel {
  public:
   ObjectTestKernel() {
     core.LoadModule(std::make_unique<FakeObjectModule>(), true, false);
-    module = static_cast<FakeObjectModule*>(core.GetModule(MODULE_ID_OBJECT));
+    module = core.FindService<FakeObjectModule>();
   }
   // Registers a new object of type T and returns it (owned by the module).
   template <typename T = BaseObject>
