@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t frameBytes = ImageFrameBytes(image);
   const size_t full = frameBytes * (image.frameCount ? image.frameCount : 1);
   const size_t shortBy = full ? in.U8() % (full + 1) : 0;
-  std::vector<uint8_t> pixels(full - shortBy);
-  image.byteSize = static_cast<uint32_t>(pixels.size());
+  const size_t pixelBytes = full - shortBy;
+  image.byteSize = static_cast<uint32_t>(pixelBytes);
   image.paletteCount = in.U8();
-  std::vector<uint8_t> palette(in.U8() % 2 ? 0 : PaletteBytes(image));
-  image.pixels = pixels.empty() ? nullptr : pixels.data();
-  image.palette = palette.empty() ? nullptr : palette.data();
+  const size_t paletteBytes = in.U8() % 2 ? 0 : PaletteBytes(image);
+  if (pixelBytes) image.pixels.reset(new uint8_t[pixelBytes]());
+  if (paletteBytes) image.palette.reset(new uint8_t[paletteBytes]());
 
   SurfaceInfo surface;
   surface.surfaceWidth = 1 + in.U8() % 40;
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double alpha = GlobalAlpha(in);
   const uint32_t tint = in.U8() % 2 ? NO_TINT : in.U32();
   // Whatever is left fills the pixels, the palette and the surface.
-  for (auto* bytes : {&pixels, &palette}) in.Bytes(bytes->data(), std::min(bytes->size(), in.remaining()));
+  if (pixelBytes) in.Bytes(image.pixels.get(), std::min(pixelBytes, in.remaining()));
+  if (paletteBytes) in.Bytes(image.palette.get(), std::min(paletteBytes, in.remaining()));
   in.Bytes(surfacePixels.data(), std::min(surfacePixels.size() * 4, in.remaining()));
 
   BlitImage(surface, params, image, sourceX, sourceY, sourceWidth, sourceHeight, alpha, tint);

@@ -23,12 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageInfo image;
   if (DecodePps(data, size, image) == 0) return 0;
   const bool planesKeepAll = IsPalettedImage(image) || (image.flags & IMGF_ALPHA);
-  std::vector<uint8_t> again = EncodePps(image, image.palette, planesKeepAll ? PPS_SMALLEST : PPS_RAW);
+  std::vector<uint8_t> again = EncodePps(image, image.palette.get(), planesKeepAll ? PPS_SMALLEST : PPS_RAW);
   ImageInfo copy;
   if (again.empty() || DecodePps(again.data(), again.size(), copy) != image.byteSize ||
-      std::memcmp(copy.pixels, image.pixels, image.byteSize) != 0)
+      std::memcmp(copy.pixels.get(), image.pixels.get(), image.byteSize) != 0)
     std::abort();
-  FreeImageInfo(copy);
-  FreeImageInfo(image);
   return 0;
 }

@@ -262,7 +262,7 @@ void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const Image
   job.tint = tint;
 
   BlitSource& source = job.source;
-  source.pixels = image.pixels;
+  source.pixels = image.pixels.get();
   source.pitch = image.width;
   source.x = sourceX;
   source.y = sourceY;
@@ -283,17 +283,17 @@ void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const Image
   kBlitRoutines[static_cast<int>(routine)](job);
 }
 
-uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY, int sourceWidth,
-                      int sourceHeight, int newWidth, int newHeight) {
+std::unique_ptr<uint8_t[]> ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY,
+                                        int sourceWidth, int sourceHeight, int newWidth, int newHeight) {
   if (!pixels || newWidth <= 0 || newHeight <= 0 || pitch <= 0 || rows <= 0) return nullptr;
   sourceX = std::max(sourceX, 0);
   sourceY = std::max(sourceY, 0);
   sourceWidth = std::min(sourceWidth, pitch - sourceX);
   sourceHeight = std::min(sourceHeight, rows - sourceY);
   if (sourceWidth <= 0 || sourceHeight <= 0) return nullptr;
-  auto* out = new (std::nothrow) uint8_t[size_t(newWidth) * newHeight * 4];
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(newWidth) * newHeight * 4]);
   if (!out) return nullptr;
   BlitSource source{pixels, pitch, sourceX, sourceY, sourceWidth, sourceHeight, 4, nullptr, 0};
-  ResampleTrueColourNearest(source, newWidth, newHeight, reinterpret_cast<uint32_t*>(out));
+  ResampleTrueColourNearest(source, newWidth, newHeight, reinterpret_cast<uint32_t*>(out.get()));
   return out;
 }

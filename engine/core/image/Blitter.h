@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/image/ImageInfo.h"
 #include "engine/core/image/ObjectFlags.h"
@@ -67,9 +68,9 @@ int32_t BlitRadius(int32_t width, int32_t height);
 // the target size.
 int32_t EffectiveBlitRadius(const BlitParams& params);
 
-// A new buffer (new[]) of newWidth x newHeight true-colour pixels holding the
-// source rectangle of `pixels` (pitch and rows in pixels) scaled by nearest
+// A new buffer of newWidth x newHeight true-colour pixels holding the source
+// rectangle of `pixels` (pitch and rows in pixels) scaled by nearest
 // sampling; a plain copy when the size is unchanged; null when a dimension is
-// 0 or the rectangle holds no pixel of the buffer.
-uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY, int sourceWidth,
-                      int sourceHeight, int newWidth, int newHeight);
+// 0, the rectangle holds no pixel of the buffer, or the memory cannot be had.
+std::unique_ptr<uint8_t[]> ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY,
+                                        int sourceWidth, int sourceHeight, int newWidth, int newHeight);

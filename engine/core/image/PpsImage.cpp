@@ -238,7 +238,7 @@ std::vector<uint8_t> EncodePps(const ImageInfo& image, const uint8_t* paletteBlo
   size_t offset = 0, rawSum = 0, fileSize = PPS_HEADER_BYTES;
   fileSize += block ? PALETTE_BLOCK_BYTES : triples ? size_t{image.paletteCount} * 3 : 0;
   for (int i = 0; i < image.frameCount; ++i) {
-    frames.push_back(CompressFrame(image, image.pixels + offset, frameBytes, compressionType));
+    frames.push_back(CompressFrame(image, image.pixels.get() + offset, frameBytes, compressionType));
     fileSize += PPS_FRAME_HEADER_BYTES + frames.back().colour.size() + frames.back().alpha.size();
     // An image holding fewer frames than it counts stores its last one again.
     rawSum += frameBytes;
@@ -266,7 +266,7 @@ std::vector<uint8_t> EncodePps(const ImageInfo& image, const uint8_t* paletteBlo
     else
       w.Zeros(PALETTE_BLOCK_BYTES);
   } else if (triples) {
-    w.Bytes(image.palette, size_t{image.paletteCount} * 3);
+    w.Bytes(image.palette.get(), size_t{image.paletteCount} * 3);
   }
   for (size_t i = 0; i < frames.size(); ++i) {
     const bool delays = image.frameCount > 1 && (image.flags & IMGF_DURATIONS) && image.durations;
@@ -339,29 +339,27 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageInfo& out) {
   uint32_t origin = (h.flags & IMGF_ORIGIN) ? in.U32() : 0;
   if (!in.ok()) return Refuse("truncated file");
 
-  std::unique_ptr<uint8_t[]> pixels(new uint8_t[h.pixelBytes]);
+  image.pixels.reset(new uint8_t[h.pixelBytes]);
   for (size_t i = 0; i < frames.size(); ++i)
-    if (!DecodePpsFrame(h, image, frames[i], pixels.get() + i * frameBytes, frameBytes))
+    if (!DecodePpsFrame(h, image, frames[i], image.pixels.get() + i * frameBytes, frameBytes))
       return Refuse("damaged frame data");
-
-  // Only now is the caller's descriptor touched.
-  out.width = h.width;
-  out.height = h.height;
-  out.colourKey = block && !(h.flags & IMGF_TRANSPARENT) ? NO_PALETTE_KEY : h.colourKey;
-  out.byteSize = h.pixelBytes;
-  out.frameCount = h.frameCount;
-  out.flags = h.flags;
-  out.paletteCount = h.paletteCount;
-  out.pixels = pixels.release();
-  out.palette = paletteBytes ? new uint8_t[paletteBytes] : nullptr;
-  if (paletteBytes) std::memcpy(out.palette, palette.data(), paletteBytes);
-  out.durations = nullptr;
+  image.byteSize = h.pixelBytes;
+  image.colourKey = block && !(h.flags & IMGF_TRANSPARENT) ? NO_PALETTE_KEY : h.colourKey;
+  image.palette = CopyImageBuffer(palette.data(), paletteBytes);
   if (h.flags & IMGF_DURATIONS) {
-    out.durations = new uint32_t[h.frameCount];
-    for (size_t i = 0; i < frames.size(); ++i) out.durations[i] = frames[i].delay;
+    image.durations.reset(new uint32_t[h.frameCount]);
+    for (size_t i = 0; i < frames.size(); ++i) image.durations[i] = frames[i].delay;
   }
-  out.originX = static_cast<int16_t>(origin >> 16);
-  out.originY = static_cast<int16_t>(origin & 0xFFFF);
+  image.originX = static_cast<int16_t>(origin >> 16);
+  image.originY = static_cast<int16_t>(origin & 0xFFFF);
+
+  // Only now is the caller's descriptor touched: it takes the new image, and
+  // the buffers it held before are freed. Its id, frame grid and time stamp
+  // are the caller's.
+  image.id = out.id;
+  image.framesPerRow = out.framesPerRow;
+  image.timeStamp = out.timeStamp;
+  out = std::move(image);
   return h.pixelBytes;
 }
 
