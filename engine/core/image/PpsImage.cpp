@@ -365,7 +365,9 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageInfo& out) {
 
 int SavePpsFile(const uint8_t* buffer, size_t size, std::string_view path) {
   if (!buffer || size < PPS_HEADER_BYTES || std::memcmp(buffer, "pps", 3) != 0) return 0;
-  const uint32_t fileSize = plat::GetU32(buffer, 24);
+  plat::ByteReader header(buffer, PPS_HEADER_BYTES);
+  header.Seek(24);
+  const uint32_t fileSize = header.U32();
   if (fileSize > size) return 0;
   return WriteWholeFile(path, buffer, fileSize);
 }
