@@ -159,6 +159,39 @@ struct FrameRecord {
   std::span<const uint8_t> alpha;
 };
 
+// The most bytes a stored plane can decode to. A run-length item yields at
+// most 16383 elements for its control byte, count byte and one element; a
+// zlib stream at most 1032 bytes per byte (deflate's largest ratio: a
+// 258-byte match in two bits), with room to spare for a short stream.
+uint64_t MostDecodedBytes(bool zlib, size_t stored, size_t elementBytes) {
+  if (zlib) return uint64_t{stored} * 1032 + 1032;
+  return uint64_t{stored} / (2 + elementBytes) * kMaxRunCount * elementBytes +
+         uint64_t{stored} % (2 + elementBytes) / (1 + elementBytes) * 63 * elementBytes;
+}
+
+bool ColourPlaneIsZlib(const PpsHeader& header, const FrameRecord& frame) {
+  return header.type == PPS_ZLIB || (header.type == PPS_SMALLEST && (frame.flags & PPS_FRAME_ZLIB));
+}
+
+// Whether a frame's flags agree with the image and its stored planes could
+// fill the frame at all: checked for every frame before the pixel buffer is
+// allocated, so a small damaged file cannot ask for the most a header may
+// claim.
+bool FrameCanFill(const PpsHeader& header, const ImageInfo& image, const FrameRecord& frame,
+                  size_t frameBytes) {
+  if (header.type == PPS_RAW) return frame.colour.size() == frameBytes;
+  const bool paletted = IsPalettedImage(image);
+  const bool hasAlpha = (frame.flags & PPS_FRAME_ALPHA) != 0;
+  if (((frame.flags & PPS_FRAME_INDEXED) != 0) != paletted) return false;
+  if (paletted && hasAlpha != ((image.flags & IMGF_ALPHA) != 0)) return false;
+  const uint64_t count = uint64_t{image.width} * image.height;
+  const size_t colourElement = paletted ? 1 : 3;
+  if (MostDecodedBytes(ColourPlaneIsZlib(header, frame), frame.colour.size(), colourElement) <
+      count * colourElement)
+    return false;
+  return !hasAlpha || MostDecodedBytes(header.type != PPS_RLE, frame.alpha.size(), 1) >= count;
+}
+
 // One frame into its place in the pixel buffer (`frameBytes` at `out`).
 bool DecodePpsFrame(const PpsHeader& header, const ImageInfo& image, const FrameRecord& frame, uint8_t* out,
                     size_t frameBytes) {
@@ -173,8 +206,7 @@ bool DecodePpsFrame(const PpsHeader& header, const ImageInfo& image, const Frame
   if (((frame.flags & PPS_FRAME_INDEXED) != 0) != paletted) return false;
   // A paletted frame's raw size already says whether alpha bytes interleave.
   if (paletted && hasAlpha != ((image.flags & IMGF_ALPHA) != 0)) return false;
-  const bool colourZlib =
-      header.type == PPS_ZLIB || (header.type == PPS_SMALLEST && (frame.flags & PPS_FRAME_ZLIB));
+  const bool colourZlib = ColourPlaneIsZlib(header, frame);
   const size_t colourElement = paletted ? 1 : 3;
   if (paletted && !hasAlpha) return DecodePlane(colourZlib, frame.colour, 1, out, count);
   std::vector<uint8_t> colour(count * colourElement);
@@ -338,6 +370,8 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageInfo& out) {
   }
   uint32_t origin = (h.flags & IMGF_ORIGIN) ? in.U32() : 0;
   if (!in.ok()) return Refuse("truncated file");
+  for (const FrameRecord& frame : frames)
+    if (!FrameCanFill(h, image, frame, frameBytes)) return Refuse("frame data cannot fill the frame");
 
   image.pixels.reset(new uint8_t[h.pixelBytes]);
   for (size_t i = 0; i < frames.size(); ++i)
