@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "engine/core/image/Blitter.h"
 #include "engine/core/image/ImageInfo.h"
 #include "platform/base/Bytes.h"
+#include "platform/log/DailyLog.h"
 
 namespace {
 
@@ -49,12 +48,9 @@ double GlobalAlpha(plat::ByteReader& in) {
 
 }  // namespace
 
-// A paletted image without a palette writes to the daily log; keep it out of
-// the build folder.
+// Refused inputs would each add a daily-log line; fuzzing writes no logs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string home = (std::filesystem::temp_directory_path() / "kvlm-fuzz-blit/").string();
-  std::filesystem::create_directories(home);
-  setenv("KVLM_HOME", home.c_str(), 0);
+  plat::SetLogFilesEnabled(false);
   return 0;
 }
 

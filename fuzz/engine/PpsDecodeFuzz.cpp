@@ -4,18 +4,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "engine/core/image/ImageInfo.h"
 #include "engine/core/image/PpsImage.h"
+#include "platform/log/DailyLog.h"
 
-// Refusals go to the daily log; keep it out of the build folder.
+// Refused inputs would each add a daily-log line; fuzzing writes no logs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string home = (std::filesystem::temp_directory_path() / "kvlm-fuzz-pps/").string();
-  std::filesystem::create_directories(home);
-  setenv("KVLM_HOME", home.c_str(), 0);
+  plat::SetLogFilesEnabled(false);
   return 0;
 }
 
