@@ -26,8 +26,9 @@ if(KVLM_TSAN)
   target_link_options(kvlm_options INTERFACE -fsanitize=thread)
 endif()
 if(KVLM_FUZZ)
+  # Undefined behaviour ends the run like a memory fault, so fuzzing reports it.
   target_compile_options(kvlm_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-                                                -fno-omit-frame-pointer)
+                                                -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(kvlm_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -108,15 +108,15 @@ void RunOurs(benchmark::State& state, Size size, Op op) {
   image.colourKey = NO_TINT;
   if (op == Op::kPalettedAlpha) {
     image.flags = IMGF_PALETTE | IMGF_ALPHA;
-    image.pixels = scene.paletted.data();
+    image.pixels = CopyImageBuffer(scene.paletted.data(), scene.paletted.size());
     image.byteSize = static_cast<uint32_t>(scene.paletted.size());
-    image.palette = scene.palette.data();
+    image.palette = CopyImageBuffer(scene.palette.data(), scene.palette.size());
     image.paletteCount = 256;
     image.colourKey = NO_PALETTE_KEY;
   } else {
     image.flags = op == Op::kKeyedCopy ? IMGF_TRANSPARENT : IMGF_ALPHA;
-    image.pixels = reinterpret_cast<uint8_t*>(scene.source.data());
     image.byteSize = static_cast<uint32_t>(scene.source.size() * 4);
+    image.pixels = CopyImageBuffer(reinterpret_cast<const uint8_t*>(scene.source.data()), image.byteSize);
   }
   SurfaceInfo surface{reinterpret_cast<uint8_t*>(scene.dest.data()), scene.destW, scene.destH, 32, NO_TINT};
   BlitParams params;

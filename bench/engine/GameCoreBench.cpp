@@ -1,6 +1,6 @@
 // One kernel tick with the five engine modules and a pending list of 0, 1,000
-// or 100,000 messages, either reports for the absent error module (walked by
-// every module, then dropped) or messages spread over the five modules
+// or 100,000 messages, either reports for the absent error module (dropped
+// at the end of the tick) or messages spread over the dispatching modules
 // (collected and dispatched).
 #include <benchmark/benchmark.h>
 

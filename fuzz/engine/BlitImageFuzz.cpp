@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "engine/core/image/Blitter.h"
 #include "engine/core/image/ImageInfo.h"
 #include "platform/base/Bytes.h"
+#include "platform/log/DailyLog.h"
 
 namespace {
 
@@ -49,12 +48,9 @@ double GlobalAlpha(plat::ByteReader& in) {
 
 }  // namespace
 
-// A paletted image without a palette writes to the daily log; keep it out of
-// the build folder.
+// Refused inputs would each add a daily-log line; fuzzing writes no logs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string home = (std::filesystem::temp_directory_path() / "kvlm-fuzz-blit/").string();
-  std::filesystem::create_directories(home);
-  setenv("KVLM_HOME", home.c_str(), 0);
+  plat::SetLogFilesEnabled(false);
   return 0;
 }
 
@@ -71,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t frameBytes = ImageFrameBytes(image);
   const size_t full = frameBytes * (image.frameCount ? image.frameCount : 1);
   const size_t shortBy = full ? in.U8() % (full + 1) : 0;
-  std::vector<uint8_t> pixels(full - shortBy);
-  image.byteSize = static_cast<uint32_t>(pixels.size());
+  const size_t pixelBytes = full - shortBy;
+  image.byteSize = static_cast<uint32_t>(pixelBytes);
   image.paletteCount = in.U8();
-  std::vector<uint8_t> palette(in.U8() % 2 ? 0 : PaletteBytes(image));
-  image.pixels = pixels.empty() ? nullptr : pixels.data();
-  image.palette = palette.empty() ? nullptr : palette.data();
+  const size_t paletteBytes = in.U8() % 2 ? 0 : PaletteBytes(image);
+  if (pixelBytes) image.pixels.reset(new uint8_t[pixelBytes]());
+  if (paletteBytes) image.palette.reset(new uint8_t[paletteBytes]());
 
   SurfaceInfo surface;
   surface.surfaceWidth = 1 + in.U8() % 40;
@@ -103,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double alpha = GlobalAlpha(in);
   const uint32_t tint = in.U8() % 2 ? NO_TINT : in.U32();
   // Whatever is left fills the pixels, the palette and the surface.
-  for (auto* bytes : {&pixels, &palette}) in.Bytes(bytes->data(), std::min(bytes->size(), in.remaining()));
+  if (pixelBytes) in.Bytes(image.pixels.get(), std::min(pixelBytes, in.remaining()));
+  if (paletteBytes) in.Bytes(image.palette.get(), std::min(paletteBytes, in.remaining()));
   in.Bytes(surfacePixels.data(), std::min(surfacePixels.size() * 4, in.remaining()));
 
   BlitImage(surface, params, image, sourceX, sourceY, sourceWidth, sourceHeight, alpha, tint);

@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "engine/core/sound/MidiStreamPlayer.h"
 #include "platform/audio/SteppedMidiStream.h"
+#include "platform/log/DailyLog.h"
 
 namespace {
 
@@ -29,18 +28,11 @@ void PlayFor(plat::SteppedMidiBackend& backend, MidiStreamPlayer& player, int st
   }
 }
 
-std::string gHome;
-
 }  // namespace
 
-// The player logs refused files; the log goes to a folder of the run's own.
+// The player logs refused files; fuzzing writes no logs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-fuzz-midi-XXXXXX").string();
-  if (mkdtemp(pattern.data())) {
-    gHome = pattern + "/";
-    setenv("KVLM_HOME", gHome.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(gHome); });
-  }
+  plat::SetLogFilesEnabled(false);
   return 0;
 }
 

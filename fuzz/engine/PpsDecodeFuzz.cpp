@@ -4,18 +4,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "engine/core/image/ImageInfo.h"
 #include "engine/core/image/PpsImage.h"
+#include "platform/log/DailyLog.h"
 
-// Refusals go to the daily log; keep it out of the build folder.
+// Refused inputs would each add a daily-log line; fuzzing writes no logs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string home = (std::filesystem::temp_directory_path() / "kvlm-fuzz-pps/").string();
-  std::filesystem::create_directories(home);
-  setenv("KVLM_HOME", home.c_str(), 0);
+  plat::SetLogFilesEnabled(false);
   return 0;
 }
 
@@ -23,12 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageInfo image;
   if (DecodePps(data, size, image) == 0) return 0;
   const bool planesKeepAll = IsPalettedImage(image) || (image.flags & IMGF_ALPHA);
-  std::vector<uint8_t> again = EncodePps(image, image.palette, planesKeepAll ? PPS_SMALLEST : PPS_RAW);
+  std::vector<uint8_t> again = EncodePps(image, image.palette.get(), planesKeepAll ? PPS_SMALLEST : PPS_RAW);
   ImageInfo copy;
   if (again.empty() || DecodePps(again.data(), again.size(), copy) != image.byteSize ||
-      std::memcmp(copy.pixels, image.pixels, image.byteSize) != 0)
+      std::memcmp(copy.pixels.get(), image.pixels.get(), image.byteSize) != 0)
     std::abort();
-  FreeImageInfo(copy);
-  FreeImageInfo(image);
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/core/text/FitCaption.h"
 #include "engine/core/text/TextRenderer.h"
 #include "platform/base/Bytes.h"
+#include "platform/log/DailyLog.h"
 
 namespace {
 
@@ -31,11 +31,9 @@ TextRenderer& Renderer() {
 
 }  // namespace
 
-// A renderer without fonts writes to the daily log; keep it out of the build folder.
+// A renderer without fonts writes to the daily log; fuzzing writes no logs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string home = (std::filesystem::temp_directory_path() / "kvlm-fuzz-text/").string();
-  std::filesystem::create_directories(home);
-  setenv("KVLM_HOME", home.c_str(), 0);
+  plat::SetLogFilesEnabled(false);
   return 0;
 }
 

@@ -138,7 +138,8 @@ void Compose(const std::vector<RawFrame>& frames, int width, int height, Pixel b
     const RawFrame& f = frames[i];
     const Rect r = ClipToCanvas(f, width, height);
     if (f.disposal == DISPOSE_PREVIOUS) previous = canvas;
-    for (int y = r.top; y < r.bottom; ++y) {
+    // A frame of no width draws nothing and has no raster to read.
+    for (int y = r.top; r.right > r.left && y < r.bottom; ++y) {
       const uint8_t* src = f.raster.get() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width);
       Pixel* dst = canvas.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
       if constexpr (sizeof(Pixel) == 1) {
@@ -175,6 +176,7 @@ void Compose(const std::vector<RawFrame>& frames, int width, int height, Pixel b
 bool DrawsIndex(const RawFrame& f, int key, int width, int height) {
   if (f.key == key) return false;
   const Rect r = ClipToCanvas(f, width, height);
+  if (r.right == r.left) return false;  // a frame of no width has no raster to search
   for (int y = r.top; y < r.bottom; ++y) {
     const uint8_t* src = f.raster.get() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width);
     if (std::memchr(src + (r.left - f.left), key, static_cast<size_t>(r.right - r.left))) return true;

@@ -1,6 +1,7 @@
 #include "platform/log/DailyLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,20 @@ std::string FormatLogLine(const LocalTime& time, std::string_view dateGap, std::
   return line;
 }
 
+namespace {
+std::atomic<bool> g_logFilesEnabled{true};
+}  // namespace
+
+void SetLogFilesEnabled(bool enabled) {
+  g_logFilesEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+bool AreLogFilesEnabled() {
+  return g_logFilesEnabled.load(std::memory_order_relaxed);
+}
+
 bool AppendLogLine(std::string_view path, const char* mode, std::string_view line) {
+  if (!AreLogFilesEnabled()) return false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, mode), &std::fclose);
   if (!file) return false;
   return std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();

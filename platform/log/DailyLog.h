@@ -28,8 +28,13 @@ std::string FormatLogLine(const LocalTime& time, std::string_view dateGap, std::
 
 // Opens `path` (a program path) with the fopen `mode`, writes `line` in one
 // call and closes the file; false when the file cannot be opened or the write
-// falls short.
+// falls short, or while log files are off.
 bool AppendLogLine(std::string_view path, const char* mode, std::string_view line);
+
+// Log files are on unless a program turns them off: the fuzz targets do, since
+// every refused input would otherwise add a line to a file on disk.
+void SetLogFilesEnabled(bool enabled);
+bool AreLogFilesEnabled();
 
 // The daily file of `prefix` for the day of `time`:
 // "<program folder><prefix><yyyymmdd>.log".

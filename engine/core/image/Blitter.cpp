@@ -115,12 +115,15 @@ int32_t Saturate(int64_t value) {
 
 }  // namespace
 
-plat::RECT GetBlitBounds(BlitParams& params) {
+int32_t EffectiveBlitRadius(const BlitParams& params) {
+  return params.radius > 0 ? params.radius : BlitRadius(params.targetWidth, params.targetHeight);
+}
+
+plat::RECT GetBlitBounds(const BlitParams& params) {
   if (params.angle != 0) {
-    if (params.radius <= 0) params.radius = BlitRadius(params.targetWidth, params.targetHeight);
-    return {
-        Saturate(int64_t{params.centreX} - params.radius), Saturate(int64_t{params.centreY} - params.radius),
-        Saturate(int64_t{params.centreX} + params.radius), Saturate(int64_t{params.centreY} + params.radius)};
+    const int64_t radius = EffectiveBlitRadius(params);
+    return {Saturate(params.centreX - radius), Saturate(params.centreY - radius),
+            Saturate(params.centreX + radius), Saturate(params.centreY + radius)};
   }
   const int64_t left = params.centreX - (int64_t{params.targetWidth} + 1) / 2;
   const int64_t top = params.centreY - (int64_t{params.targetHeight} + 1) / 2;
@@ -218,7 +221,7 @@ bool MeetsClip(const plat::RECT& clip, BlitRoutine routine, int64_t left, int64_
 
 }  // namespace
 
-void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
+void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const ImageInfo& image, int sourceX,
                int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint) {
   if (!surface.surfacePixels || surface.surfaceWidth <= 0 || surface.surfaceHeight <= 0) return;
   if (!(alpha > 0) || !std::isfinite(params.angle)) return;
@@ -236,16 +239,17 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
 
   const BlitRoutine routine = SelectBlitRoutine(image, params.drawFlags, params.angle, alpha);
   if (routine == BlitRoutine::kNone) return;
-  if ((params.angle != 0 || UsesRotationMapping(routine)) && params.radius <= 0)
-    params.radius = BlitRadius(targetWidth, targetHeight);
+  // Only draws that turn about the centre use the radius.
+  const int64_t radius =
+      params.angle != 0 || UsesRotationMapping(routine) ? EffectiveBlitRadius(params) : params.radius;
 
   BlitJob job;
   job.dest = reinterpret_cast<uint32_t*>(surface.surfacePixels);
   job.destPitch = surface.surfaceWidth;
   job.clip = (params.drawFlags & OBJF_CLIP) ? ClipBlitRect(surface, params)
                                             : plat::RECT{0, 0, surface.surfaceWidth, surface.surfaceHeight};
-  const int64_t squareLeft = int64_t{params.centreX} - params.radius;
-  const int64_t squareTop = int64_t{params.centreY} - params.radius;
+  const int64_t squareLeft = params.centreX - radius;
+  const int64_t squareTop = params.centreY - radius;
   const int64_t left = params.angle == 0 ? params.centreX - (int64_t{targetWidth} + 1) / 2 : squareLeft;
   const int64_t top = params.angle == 0 ? params.centreY - (int64_t{targetHeight} + 1) / 2 : squareTop;
   if (!MeetsClip(job.clip, routine, left, top, squareLeft, squareTop, targetWidth, targetHeight)) return;
@@ -258,7 +262,7 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
   job.tint = tint;
 
   BlitSource& source = job.source;
-  source.pixels = image.pixels;
+  source.pixels = image.pixels.get();
   source.pitch = image.width;
   source.x = sourceX;
   source.y = sourceY;
@@ -279,17 +283,17 @@ void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& 
   kBlitRoutines[static_cast<int>(routine)](job);
 }
 
-uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY, int sourceWidth,
-                      int sourceHeight, int newWidth, int newHeight) {
+std::unique_ptr<uint8_t[]> ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY,
+                                        int sourceWidth, int sourceHeight, int newWidth, int newHeight) {
   if (!pixels || newWidth <= 0 || newHeight <= 0 || pitch <= 0 || rows <= 0) return nullptr;
   sourceX = std::max(sourceX, 0);
   sourceY = std::max(sourceY, 0);
   sourceWidth = std::min(sourceWidth, pitch - sourceX);
   sourceHeight = std::min(sourceHeight, rows - sourceY);
   if (sourceWidth <= 0 || sourceHeight <= 0) return nullptr;
-  auto* out = new (std::nothrow) uint8_t[size_t(newWidth) * newHeight * 4];
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(newWidth) * newHeight * 4]);
   if (!out) return nullptr;
   BlitSource source{pixels, pitch, sourceX, sourceY, sourceWidth, sourceHeight, 4, nullptr, 0};
-  ResampleTrueColourNearest(source, newWidth, newHeight, reinterpret_cast<uint32_t*>(out));
+  ResampleTrueColourNearest(source, newWidth, newHeight, reinterpret_cast<uint32_t*>(out.get()));
   return out;
 }

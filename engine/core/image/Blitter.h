@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/image/ImageInfo.h"
+#include "engine/core/image/ObjectFlags.h"
 #include "platform/base/Types.h"
 
 // The destination: 32-bit pixels (blue, green, red, alpha), rows top first,
@@ -18,14 +20,6 @@ struct SurfaceInfo {
   uint32_t surfaceKey = NO_TINT;  // the owner's colour key; not read here
 };
 
-// The object flags the blitter reads (the object layer's state flags); other
-// bits of BlitParams::drawFlags are ignored.
-inline constexpr uint32_t OBJF_CLIP = 0x2;
-inline constexpr uint32_t OBJF_ALPHA_MODE = 0x8;
-inline constexpr uint32_t OBJF_SMOOTH_ROTATE = 0x20;
-inline constexpr uint32_t OBJF_INVERT = 0x800;
-inline constexpr uint32_t OBJF_SMOOTH_SCALE = 0x4000;
-
 // The geometry of one draw.
 struct BlitParams {
   double angle = 0;  // degrees, positive turns counter-clockwise on screen
@@ -35,9 +29,9 @@ struct BlitParams {
   int32_t positionY = 0;
   int32_t targetWidth = 0;
   int32_t targetHeight = 0;
-  int32_t radius = 0;  // half diagonal of the target; computed when 0 or less
-  uint32_t drawFlags = 0;
-  int32_t clipLeft = 0;  // with OBJF_CLIP, in the object's coordinates
+  int32_t radius = 0;      // half diagonal of the target; computed when 0 or less
+  uint32_t drawFlags = 0;  // the object's OBJF_ flags; only the drawing bits are read
+  int32_t clipLeft = 0;    // with OBJF_CLIP, in the object's coordinates
   int32_t clipTop = 0;
   int32_t clipRight = 0;
   int32_t clipBottom = 0;
@@ -56,12 +50,13 @@ inline constexpr int64_t BLIT_MAX_SCALED_PIXELS = int64_t{1} << 26;
 // Draws the source rectangle (in the whole pixel buffer: callers add frame x
 // frame height to sourceY) scaled to the target size. A global alpha of 0 or
 // less draws nothing, 1 or more draws at the image's own alpha; tint NO_TINT
-// is none. May fill in params.radius.
-void BlitImage(const SurfaceInfo& surface, BlitParams& params, const ImageInfo& image, int sourceX,
+// is none. A radius of 0 or less is worked out from the target size.
+void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const ImageInfo& image, int sourceX,
                int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint);
 
-// The destination box of a draw (the radius computed first for a rotated one).
-plat::RECT GetBlitBounds(BlitParams& params);
+// The destination box of a draw: the square of the radius about the centre
+// for a rotated one, else the target rectangle.
+plat::RECT GetBlitBounds(const BlitParams& params);
 
 // The clip rectangle moved into destination coordinates and cut to the surface.
 plat::RECT ClipBlitRect(const SurfaceInfo& surface, const BlitParams& params);
@@ -69,10 +64,13 @@ plat::RECT ClipBlitRect(const SurfaceInfo& surface, const BlitParams& params);
 // The half diagonal of a w x h image as drawn: (int)sqrt((w/2)^2 + (h/2)^2),
 // 0 when either is 0 or less.
 int32_t BlitRadius(int32_t width, int32_t height);
+// The radius a draw turns with: the caller's when above 0, else BlitRadius of
+// the target size.
+int32_t EffectiveBlitRadius(const BlitParams& params);
 
-// A new buffer (new[]) of newWidth x newHeight true-colour pixels holding the
-// source rectangle of `pixels` (pitch and rows in pixels) scaled by nearest
+// A new buffer of newWidth x newHeight true-colour pixels holding the source
+// rectangle of `pixels` (pitch and rows in pixels) scaled by nearest
 // sampling; a plain copy when the size is unchanged; null when a dimension is
-// 0 or the rectangle holds no pixel of the buffer.
-uint8_t* ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY, int sourceWidth,
-                      int sourceHeight, int newWidth, int newHeight);
+// 0, the rectangle holds no pixel of the buffer, or the memory cannot be had.
+std::unique_ptr<uint8_t[]> ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY,
+                                        int sourceWidth, int sourceHeight, int newWidth, int newHeight);

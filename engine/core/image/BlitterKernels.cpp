@@ -290,7 +290,7 @@ void MakePaletteColours(const ImageInfo& image, uint32_t colours[256]) {
   if (image.flags & IMGF_PALETTE) count = std::min<size_t>(count, image.paletteCount);
   for (size_t i = 0; i < 256; ++i) colours[i] = 0xFF000000;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* rgb = image.palette + i * 3;
+    const uint8_t* rgb = image.palette.get() + i * 3;
     colours[i] |= (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
   }
 }

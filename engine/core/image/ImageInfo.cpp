@@ -1,18 +1,27 @@
 #include "engine/core/image/ImageInfo.h"
 
 #include <algorithm>
+#include <utility>
 
-namespace {
-
-template <typename T>
-T* DuplicateArray(const T* src, size_t count) {
-  if (!src || count == 0) return nullptr;
-  T* copy = new T[count];
-  std::copy(src, src + count, copy);
-  return copy;
+ImageInfo& ImageInfo::operator=(ImageInfo&& other) noexcept {
+  if (this == &other) return *this;
+  id = std::exchange(other.id, 0);
+  width = std::exchange(other.width, 0);
+  height = std::exchange(other.height, 0);
+  pixels = std::move(other.pixels);
+  byteSize = std::exchange(other.byteSize, 0);
+  colourKey = std::exchange(other.colourKey, 0);
+  frameCount = std::exchange(other.frameCount, 0);
+  flags = std::exchange(other.flags, 0);
+  palette = std::move(other.palette);
+  paletteCount = std::exchange(other.paletteCount, 0);
+  durations = std::move(other.durations);
+  originX = std::exchange(other.originX, 0);
+  originY = std::exchange(other.originY, 0);
+  framesPerRow = std::exchange(other.framesPerRow, 0);
+  timeStamp = std::exchange(other.timeStamp, 0);
+  return *this;
 }
-
-}  // namespace
 
 size_t PaletteBytes(const ImageInfo& image) {
   if (image.flags & IMGF_PALETTE_BLOCK) return PALETTE_BLOCK_BYTES;
@@ -36,24 +45,26 @@ int ReduceFrameIndex(int frame, int frameCount) {
 }
 
 void FreeImageInfo(ImageInfo& image) {
-  if (image.flags & IMGF_DURATIONS) delete[] image.durations;
-  if (image.flags & (IMGF_PALETTE | IMGF_PALETTE_BLOCK)) delete[] image.palette;
-  delete[] image.pixels;
   image = ImageInfo{};
 }
 
 void CopyImageInfo(ImageInfo& dest, const ImageInfo& src, bool withPixels) {
   if (&dest == &src) return;
-  FreeImageInfo(dest);
-  dest = src;
-  dest.durations = (src.flags & IMGF_DURATIONS) ? DuplicateArray(src.durations, src.frameCount) : nullptr;
-  dest.palette = DuplicateArray(src.palette, PaletteBytes(src));
-  if (withPixels) {
-    dest.pixels = DuplicateArray(src.pixels, src.byteSize);
-  } else {
-    dest.pixels = nullptr;
-    dest.byteSize = 0;
-  }
-  dest.framesPerRow = 1;
-  dest.timeStamp = 0;
+  ImageInfo copy;
+  copy.id = src.id;
+  copy.width = src.width;
+  copy.height = src.height;
+  copy.byteSize = withPixels && src.pixels ? src.byteSize : 0;
+  copy.pixels = withPixels ? CopyImageBuffer(src.pixels.get(), copy.byteSize) : nullptr;
+  copy.colourKey = src.colourKey;
+  copy.frameCount = src.frameCount;
+  copy.flags = src.flags;
+  copy.palette = CopyImageBuffer(src.palette.get(), PaletteBytes(src));
+  copy.paletteCount = src.paletteCount;
+  if (src.flags & IMGF_DURATIONS) copy.durations = CopyImageBuffer(src.durations.get(), src.frameCount);
+  copy.originX = src.originX;
+  copy.originY = src.originY;
+  copy.framesPerRow = 1;
+  copy.timeStamp = 0;
+  dest = std::move(copy);
 }

@@ -2,9 +2,12 @@
 // animations, canvases), and the reference objects hold to one of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "engine/core/image/ImageHandle.h"
 #include "engine/core/image/NameHash.h"
 
 // ImageInfo::flags. A pps file stores the word whole, so unknown bits survive.
@@ -25,31 +28,39 @@ inline constexpr size_t PALETTE_BLOCK_BYTES = 32;
 // Pixels: true colour is 4 bytes (blue, green, red, alpha); paletted is one
 // index byte, or index and alpha with IMGF_ALPHA. Rows top first, no padding;
 // frames stacked vertically in one buffer of width x (frameCount x height).
-// The three buffers are allocated with new[] and freed by FreeImageInfo; the
-// descriptor owns its palette block too, so a decoded block is not leaked.
+// The descriptor is the one owner of its three buffers: the flags say what
+// they hold, never who frees them. It moves (the source is left empty) and
+// is copied only on purpose, with CopyImageInfo.
 struct ImageInfo {
   int32_t id = 0;  // 0 empty, 1 canvas-owned, 2+ registered in the image cache
   uint16_t width = 0;
   uint16_t height = 0;
-  uint8_t* pixels = nullptr;
+  std::unique_ptr<uint8_t[]> pixels;
   uint32_t byteSize = 0;
   uint32_t colourKey = 0;  // COLORREF for true colour, palette index (256 none) for paletted
   uint16_t frameCount = 0;
   uint32_t flags = 0;
-  uint8_t* palette = nullptr;  // RGB triples, or the 32-byte block
+  std::unique_ptr<uint8_t[]> palette;  // RGB triples, or the 32-byte block
   uint16_t paletteCount = 0;
-  uint32_t* durations = nullptr;  // frameCount display times in ms
+  std::unique_ptr<uint32_t[]> durations;  // frameCount display times in ms
   int16_t originX = 0;
   int16_t originY = 0;
   int32_t framesPerRow = 0;
   uint32_t timeStamp = 0;
+
+  ImageInfo() = default;
+  ImageInfo(ImageInfo&& other) noexcept { *this = std::move(other); }
+  ImageInfo& operator=(ImageInfo&& other) noexcept;
+  ~ImageInfo() = default;
 };
 
 // What an object holds: which image, frame and source rectangle to draw.
-// Valid while imageId equals image->id; all zero when the image was not found.
+// Valid while imageId equals the id of the image the handle finds; a handle
+// whose image was removed finds nothing, so a stale reference is noticed
+// instead of read. All zero when the image was not found.
 struct ImageRef {
   int32_t imageId = 0;
-  ImageInfo* image = nullptr;  // not owned
+  ImageHandle image;  // the image in its store, not owned
   int32_t sourceX = 0;
   int32_t sourceY = 0;
   int32_t sourceWidth = 0;
@@ -72,12 +83,21 @@ size_t ImageFrameBytes(const ImageInfo& image);
 // A frame index reduced into 0..frameCount-1 (0 for an empty descriptor).
 int ReduceFrameIndex(int frame, int frameCount);
 
-// Frees durations (with IMGF_DURATIONS), the palette (the triples with
-// IMGF_PALETTE, the block with IMGF_PALETTE_BLOCK) and pixels, then zeroes
-// every field; freeing twice is harmless because the first free zeroes it.
+// Frees the three buffers and zeroes every field; an empty descriptor, or
+// one freed already, stays as it is.
 void FreeImageInfo(ImageInfo& image);
 
-// Frees what `dest` held, then copies `src` with its own durations and
-// palette (triples or block), and its pixels when `withPixels` (else pixels null, byteSize 0);
+// Frees what `dest` held, then copies `src`: its durations (with
+// IMGF_DURATIONS), its palette (triples or block, as the flags describe it)
+// and its pixels when `withPixels` (else pixels null, byteSize 0);
 // framesPerRow becomes 1 and timeStamp 0.
 void CopyImageInfo(ImageInfo& dest, const ImageInfo& src, bool withPixels);
+
+// A new buffer holding a copy of `count` elements (null for none).
+template <typename T>
+std::unique_ptr<T[]> CopyImageBuffer(const T* src, size_t count) {
+  if (!src || count == 0) return nullptr;
+  std::unique_ptr<T[]> copy(new T[count]);
+  std::copy(src, src + count, copy.get());
+  return copy;
+}

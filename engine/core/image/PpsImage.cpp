@@ -159,6 +159,39 @@ struct FrameRecord {
   std::span<const uint8_t> alpha;
 };
 
+// The most bytes a stored plane can decode to. A run-length item yields at
+// most 16383 elements for its control byte, count byte and one element; a
+// zlib stream at most 1032 bytes per byte (deflate's largest ratio: a
+// 258-byte match in two bits), with room to spare for a short stream.
+uint64_t MostDecodedBytes(bool zlib, size_t stored, size_t elementBytes) {
+  if (zlib) return uint64_t{stored} * 1032 + 1032;
+  return uint64_t{stored} / (2 + elementBytes) * kMaxRunCount * elementBytes +
+         uint64_t{stored} % (2 + elementBytes) / (1 + elementBytes) * 63 * elementBytes;
+}
+
+bool ColourPlaneIsZlib(const PpsHeader& header, const FrameRecord& frame) {
+  return header.type == PPS_ZLIB || (header.type == PPS_SMALLEST && (frame.flags & PPS_FRAME_ZLIB));
+}
+
+// Whether a frame's flags agree with the image and its stored planes could
+// fill the frame at all: checked for every frame before the pixel buffer is
+// allocated, so a small damaged file cannot ask for the most a header may
+// claim.
+bool FrameCanFill(const PpsHeader& header, const ImageInfo& image, const FrameRecord& frame,
+                  size_t frameBytes) {
+  if (header.type == PPS_RAW) return frame.colour.size() == frameBytes;
+  const bool paletted = IsPalettedImage(image);
+  const bool hasAlpha = (frame.flags & PPS_FRAME_ALPHA) != 0;
+  if (((frame.flags & PPS_FRAME_INDEXED) != 0) != paletted) return false;
+  if (paletted && hasAlpha != ((image.flags & IMGF_ALPHA) != 0)) return false;
+  const uint64_t count = uint64_t{image.width} * image.height;
+  const size_t colourElement = paletted ? 1 : 3;
+  if (MostDecodedBytes(ColourPlaneIsZlib(header, frame), frame.colour.size(), colourElement) <
+      count * colourElement)
+    return false;
+  return !hasAlpha || MostDecodedBytes(header.type != PPS_RLE, frame.alpha.size(), 1) >= count;
+}
+
 // One frame into its place in the pixel buffer (`frameBytes` at `out`).
 bool DecodePpsFrame(const PpsHeader& header, const ImageInfo& image, const FrameRecord& frame, uint8_t* out,
                     size_t frameBytes) {
@@ -173,8 +206,7 @@ bool DecodePpsFrame(const PpsHeader& header, const ImageInfo& image, const Frame
   if (((frame.flags & PPS_FRAME_INDEXED) != 0) != paletted) return false;
   // A paletted frame's raw size already says whether alpha bytes interleave.
   if (paletted && hasAlpha != ((image.flags & IMGF_ALPHA) != 0)) return false;
-  const bool colourZlib =
-      header.type == PPS_ZLIB || (header.type == PPS_SMALLEST && (frame.flags & PPS_FRAME_ZLIB));
+  const bool colourZlib = ColourPlaneIsZlib(header, frame);
   const size_t colourElement = paletted ? 1 : 3;
   if (paletted && !hasAlpha) return DecodePlane(colourZlib, frame.colour, 1, out, count);
   std::vector<uint8_t> colour(count * colourElement);
@@ -238,7 +270,7 @@ std::vector<uint8_t> EncodePps(const ImageInfo& image, const uint8_t* paletteBlo
   size_t offset = 0, rawSum = 0, fileSize = PPS_HEADER_BYTES;
   fileSize += block ? PALETTE_BLOCK_BYTES : triples ? size_t{image.paletteCount} * 3 : 0;
   for (int i = 0; i < image.frameCount; ++i) {
-    frames.push_back(CompressFrame(image, image.pixels + offset, frameBytes, compressionType));
+    frames.push_back(CompressFrame(image, image.pixels.get() + offset, frameBytes, compressionType));
     fileSize += PPS_FRAME_HEADER_BYTES + frames.back().colour.size() + frames.back().alpha.size();
     // An image holding fewer frames than it counts stores its last one again.
     rawSum += frameBytes;
@@ -266,7 +298,7 @@ std::vector<uint8_t> EncodePps(const ImageInfo& image, const uint8_t* paletteBlo
     else
       w.Zeros(PALETTE_BLOCK_BYTES);
   } else if (triples) {
-    w.Bytes(image.palette, size_t{image.paletteCount} * 3);
+    w.Bytes(image.palette.get(), size_t{image.paletteCount} * 3);
   }
   for (size_t i = 0; i < frames.size(); ++i) {
     const bool delays = image.frameCount > 1 && (image.flags & IMGF_DURATIONS) && image.durations;
@@ -338,36 +370,38 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageInfo& out) {
   }
   uint32_t origin = (h.flags & IMGF_ORIGIN) ? in.U32() : 0;
   if (!in.ok()) return Refuse("truncated file");
+  for (const FrameRecord& frame : frames)
+    if (!FrameCanFill(h, image, frame, frameBytes)) return Refuse("frame data cannot fill the frame");
 
-  std::unique_ptr<uint8_t[]> pixels(new uint8_t[h.pixelBytes]);
+  image.pixels.reset(new uint8_t[h.pixelBytes]);
   for (size_t i = 0; i < frames.size(); ++i)
-    if (!DecodePpsFrame(h, image, frames[i], pixels.get() + i * frameBytes, frameBytes))
+    if (!DecodePpsFrame(h, image, frames[i], image.pixels.get() + i * frameBytes, frameBytes))
       return Refuse("damaged frame data");
-
-  // Only now is the caller's descriptor touched.
-  out.width = h.width;
-  out.height = h.height;
-  out.colourKey = block && !(h.flags & IMGF_TRANSPARENT) ? NO_PALETTE_KEY : h.colourKey;
-  out.byteSize = h.pixelBytes;
-  out.frameCount = h.frameCount;
-  out.flags = h.flags;
-  out.paletteCount = h.paletteCount;
-  out.pixels = pixels.release();
-  out.palette = paletteBytes ? new uint8_t[paletteBytes] : nullptr;
-  if (paletteBytes) std::memcpy(out.palette, palette.data(), paletteBytes);
-  out.durations = nullptr;
+  image.byteSize = h.pixelBytes;
+  image.colourKey = block && !(h.flags & IMGF_TRANSPARENT) ? NO_PALETTE_KEY : h.colourKey;
+  image.palette = CopyImageBuffer(palette.data(), paletteBytes);
   if (h.flags & IMGF_DURATIONS) {
-    out.durations = new uint32_t[h.frameCount];
-    for (size_t i = 0; i < frames.size(); ++i) out.durations[i] = frames[i].delay;
+    image.durations.reset(new uint32_t[h.frameCount]);
+    for (size_t i = 0; i < frames.size(); ++i) image.durations[i] = frames[i].delay;
   }
-  out.originX = static_cast<int16_t>(origin >> 16);
-  out.originY = static_cast<int16_t>(origin & 0xFFFF);
+  image.originX = static_cast<int16_t>(origin >> 16);
+  image.originY = static_cast<int16_t>(origin & 0xFFFF);
+
+  // Only now is the caller's descriptor touched: it takes the new image, and
+  // the buffers it held before are freed. Its id, frame grid and time stamp
+  // are the caller's.
+  image.id = out.id;
+  image.framesPerRow = out.framesPerRow;
+  image.timeStamp = out.timeStamp;
+  out = std::move(image);
   return h.pixelBytes;
 }
 
 int SavePpsFile(const uint8_t* buffer, size_t size, std::string_view path) {
   if (!buffer || size < PPS_HEADER_BYTES || std::memcmp(buffer, "pps", 3) != 0) return 0;
-  const uint32_t fileSize = plat::GetU32(buffer, 24);
+  plat::ByteReader header(buffer, PPS_HEADER_BYTES);
+  header.Seek(24);
+  const uint32_t fileSize = header.U32();
   if (fileSize > size) return 0;
   return WriteWholeFile(path, buffer, fileSize);
 }

@@ -36,10 +36,11 @@ inline constexpr uint32_t PPS_MAX_PIXEL_BYTES = 256u << 20;
 // cannot hold a frame.
 std::vector<uint8_t> EncodePps(const ImageInfo& image, const uint8_t* paletteBlock, int compressionType);
 
-// Fills `out` (which should hold no buffers) from a whole file in memory and
-// returns the decoded pixel byte count. Every size and offset is checked
-// against the bytes given; a bad file gets a daily-log line, returns 0 and
-// leaves `out` unchanged. `id` and `framesPerRow` are left to the caller.
+// Fills `out` from a whole file in memory and returns the decoded pixel byte
+// count; buffers `out` held before are freed. Every size and offset is
+// checked against the bytes given; a bad file gets a daily-log line, returns
+// 0 and leaves `out` unchanged. `id`, `framesPerRow` and `timeStamp` are left
+// to the caller.
 uint32_t DecodePps(const uint8_t* data, size_t size, ImageInfo& out);
 
 // Writes a buffer that begins with "pps" (its header's file size of bytes)

@@ -80,6 +80,8 @@ GameCore::GameCore() : startMs_(plat::GetClock().MonotonicMs()) {}
 
 GameCore::~GameCore() {
   UnloadAllModules();
+  // What messages still pending carry is discarded with them.
+  pending_.Clear();
 }
 
 void GameCore::Initialize(EngineWindow window) {
@@ -154,8 +156,7 @@ bool GameCore::SendMessage(int32_t target, int32_t code, intptr_t param, intptr_
 }
 
 size_t GameCore::PostMessage(int32_t target, int32_t code, intptr_t param, intptr_t sender) {
-  pending_.push_back({target, code, param, sender});
-  return pending_.size();
+  return pending_.Push(ModuleMessage{target, code, param, sender});
 }
 
 void GameCore::OnMessage(int32_t code, intptr_t param, intptr_t /*sender*/) {
@@ -168,9 +169,19 @@ void GameCore::OnMessage(int32_t code, intptr_t param, intptr_t /*sender*/) {
     case EM_DISABLE_MODULE:
       if ((module = GetModule(*ModuleIdAt(param)))) module->Disable();
       break;
-    case EM_LOAD_MODULE:
-      LoadModule(std::unique_ptr<ModuleBase>(reinterpret_cast<ModuleBase*>(param)), false, true);
+    case EM_LOAD_MODULE: {
+      std::unique_ptr<ModuleBase> loaded;
+      if (delivering_ && delivering_->GetParam() == param) {
+        // Posted with its record: only a module handed over as a module is
+        // taken; any other record is discarded with the message.
+        loaded = delivering_->Take<ModuleBase>();
+        if (!loaded) break;
+      } else {
+        loaded.reset(reinterpret_cast<ModuleBase*>(param));
+      }
+      LoadModule(std::move(loaded), false, true);
       break;
+    }
     case EM_UNLOAD_MODULE:
       UnloadModule(*ModuleIdAt(param));
       break;
@@ -239,20 +250,18 @@ void GameCore::TakeTurn(ModuleBase& module, uint32_t now, std::vector<Fault>& fa
 
 void GameCore::HandleKernelMessages() {
   // Kernel messages posted while these are handled wait for the next tick.
-  size_t remaining = pending_.size();
-  for (auto it = pending_.begin(); remaining > 0; --remaining) {
-    if (it->target != MODULE_ID_CORE) {
-      ++it;
-      continue;
+  std::vector<PostedMessage> messages = pending_.Take(MODULE_ID_CORE);
+  for (PostedMessage& posted : messages) {
+    {
+      PayloadDelivery delivery(delivering_, posted.payload);
+      OnMessage(posted.message.code, posted.message.param, posted.message.sender);
     }
-    ModuleMessage message = *it;
-    it = pending_.erase(it);
-    OnMessage(message.code, message.param, message.sender);
+    posted.payload.Reset();
   }
 }
 
 void GameCore::DropUndeliverable() {
-  pending_.remove_if([this](const ModuleMessage& m) { return !HasModuleFor(m.target); });
+  pending_.DropTargets([this](int32_t target) { return !HasModuleFor(target); });
 }
 
 void GameCore::ReportFault(const Fault& fault) {

@@ -52,11 +52,18 @@ class GameCore {
   // for an id already loaded, or VANTREL_RETURN_MODULE_INITIAL_FAILD.
   int32_t LoadModule(std::unique_ptr<ModuleBase> module, bool enabled, bool guarded);
   // VANTREL_RETURN_OK or VANTREL_RETURN_MODULE_NOT_FOUND. Messages for the
-  // module that wait in the pending list are dropped after the next tick.
+  // module that wait in the pending list are dropped after the next tick;
+  // what they carry is discarded with them, as is what its queue held.
   int32_t UnloadModule(int32_t id);
   // Unloads the modules in load order.
   void UnloadAllModules();
+  // The first module in load order with that id, for messages and switches;
+  // callers that need a module's interface ask FindService instead.
   ModuleBase* GetModule(int32_t id) const;
+  // The service of type `Service` the first loaded module offering one
+  // offers (ModuleBase::OfferService), or null.
+  template <class Service>
+  Service* FindService() const;
 
   // Delivers at once. To MODULE_ID_CORE: handled by OnMessage, true.
   // Otherwise true only when the module exists and answered VANTREL_RETURN_OK.
@@ -65,10 +72,19 @@ class GameCore {
   // moves it to its module; a message whose target no module has (such as
   // MODULE_ID_ERROR) is dropped at the end of that tick.
   size_t PostMessage(int32_t target, int32_t code, intptr_t param = 0, intptr_t sender = 0);
+  // The same for a message whose param is a heap record: param becomes the
+  // record's address and the record belongs to the message from now on
+  // (`record` is left empty). The receiver may take it over while it handles
+  // the message (ModuleBase::AdoptRecord); otherwise it is discarded after
+  // the handling, and with the message when the message is dropped.
+  template <class T, class D>
+  size_t PostMessageWithRecord(int32_t target, int32_t code, std::unique_ptr<T, D>& record,
+                               intptr_t sender = 0);
   size_t GetPendingCount() const { return pending_.size(); }
   // The kernel's own messages: EM_ENABLE_MODULE, EM_DISABLE_MODULE and
   // EM_UNLOAD_MODULE (param points to a module id) and EM_LOAD_MODULE (param
-  // is a module object the kernel adopts, loaded disabled and guarded).
+  // is a module object the kernel adopts, loaded disabled and guarded; when
+  // posted with its record, the record must be a unique_ptr<ModuleBase>).
   void OnMessage(int32_t code, intptr_t param, intptr_t sender);
 
   // One engine step: every module collects its messages and takes its tick,
@@ -113,9 +129,37 @@ class GameCore {
   // Modules unloaded during a tick; deleted once the module walk is over.
   std::vector<std::unique_ptr<ModuleBase>> unloaded_;
   PendingList pending_;
+  // The record of the kernel message being handled.
+  MessagePayload* delivering_ = nullptr;
   std::recursive_mutex lock_;
   bool ticking_ = false;
   std::map<int32_t, int32_t> intSettings_;
   std::map<int32_t, std::string> stringSettings_;
   EngineWindow window_ = nullptr;
 };
+
+template <class Service>
+Service* GameCore::FindService() const {
+  for (const auto& module : modules_)
+    if (Service* service = module->GetOfferedService<Service>()) return service;
+  return nullptr;
+}
+
+template <class T, class D>
+size_t GameCore::PostMessageWithRecord(int32_t target, int32_t code, std::unique_ptr<T, D>& record,
+                                       intptr_t sender) {
+  MessagePayload payload(std::move(record));
+  const intptr_t param = payload.GetParam();
+  return pending_.Push(PostedMessage{{target, code, param, sender}, std::move(payload)});
+}
+
+template <class Service>
+Service* ModuleBase::FindService() const {
+  return core_ ? core_->FindService<Service>() : nullptr;
+}
+
+template <class T, class D>
+size_t ModuleBase::PostMessageWithRecord(int32_t target, int32_t code, std::unique_ptr<T, D>& record,
+                                         intptr_t sender) {
+  return core_ ? core_->PostMessageWithRecord(target, code, record, sender) : 0;
+}

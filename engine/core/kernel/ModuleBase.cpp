@@ -20,8 +20,14 @@ void ModuleBase::CollectMessages(PendingList& pending) {
 }
 
 void ModuleBase::DispatchMessages() {
-  ModuleMessage message;
-  while (queue_.Pop(message)) OnMessage(message.code, message.param, message.sender);
+  PostedMessage posted;
+  while (queue_.Pop(posted)) {
+    {
+      PayloadDelivery delivery(delivering_, posted.payload);
+      OnMessage(posted.message.code, posted.message.param, posted.message.sender);
+    }
+    posted.payload.Reset();
+  }
   queue_.Clear();
 }
 

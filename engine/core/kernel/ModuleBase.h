@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/core/kernel/MessageRing.h"
 
@@ -20,11 +22,19 @@ inline constexpr int32_t MODULE_ID_INPUT = 1005;
 // fail and the reporter logs or shows the fault itself.
 inline constexpr int32_t MODULE_ID_ERROR = 1010;
 
-// Kernel results.
+// Kernel results. VANTREL_RETURN_OK is also what a module's OnMessage answers
+// for a message it handled: the only answer SendMessage reports as true.
 inline constexpr int32_t VANTREL_RETURN_OK = 10000;
 inline constexpr int32_t VANTREL_RETURN_MODULE_CRASH = -99999;
 inline constexpr int32_t VANTREL_RETURN_MODULE_NOT_FOUND = -99998;
 inline constexpr int32_t VANTREL_RETURN_MODULE_INITIAL_FAILD = -99997;
+
+// The other answers of OnMessage: a code the module does not take, and a
+// message taken with nothing to report (the resource module's EM_ADD_FILE,
+// every message of the paint module). A few messages answer a count or an
+// object handler's result instead; their modules say which.
+inline constexpr int32_t MODULE_MESSAGE_UNKNOWN = 1;
+inline constexpr int32_t MODULE_MESSAGE_NO_RESULT = 0;
 
 // Module message codes. They are a number space of their own: 1002 is both
 // EM_ERROR and MODULE_ID_OBJECT.
@@ -67,6 +77,12 @@ inline constexpr uint32_t MODULE_FLAG_ENABLED = 0x1;      // Tick runs Update
 inline constexpr uint32_t MODULE_FLAG_INITIALIZED = 0x2;  // LoadModule does not call Init
 inline constexpr uint32_t MODULE_FLAG_GUARDED = 0x40;     // ticked inside a catch-all
 inline constexpr uint32_t MODULE_FLAGS_AT_START = 0x10;
+
+// What a loaded module offers the others beside its messages (the object
+// module's registry, the resource module's store): found by type through the
+// kernel, so no caller searches by id and casts.
+template <class Service>
+inline char kModuleServiceTag = 0;
 
 class ModuleBase {
  public:
@@ -117,25 +133,63 @@ class ModuleBase {
   // emptied; then the module's messages move from the pending list into it.
   void CollectMessages(PendingList& pending);
   // Module side, from Update: hands every queued message to OnMessage, oldest
-  // first, then empties the queue.
+  // first, then empties the queue. A record that came with a message and
+  // that OnMessage did not take over (AdoptRecord) is discarded after it.
   void DispatchMessages();
   const MessageRing& GetQueue() const { return queue_; }
 
   // Forwarded to the owning kernel.
   ModuleBase* GetModule(int32_t id) const;
+  template <class Service>
+  Service* FindService() const;
   bool SendMessage(int32_t target, int32_t code, intptr_t param = 0, intptr_t sender = 0);
   size_t PostMessage(int32_t target, int32_t code, intptr_t param = 0, intptr_t sender = 0);
+  // Posts with a record the param points at; 0 and the record stays with the
+  // caller when the module is not loaded (see GameCore::PostMessageWithRecord).
+  template <class T, class D>
+  size_t PostMessageWithRecord(int32_t target, int32_t code, std::unique_ptr<T, D>& record,
+                               intptr_t sender = 0);
   GameCore* GetCore() const { return core_; }
+
+  // The service of type `Service` this module offers, or null.
+  template <class Service>
+  Service* GetOfferedService() const {
+    for (const OfferedService& offered : services_)
+      if (offered.type == &kModuleServiceTag<Service>) return static_cast<Service*>(offered.service);
+    return nullptr;
+  }
 
  protected:
   // For a module that prepares itself before it is loaded.
   void MarkInitialized() { flags_ |= MODULE_FLAG_INITIALIZED; }
+  // Offers `service` (usually this module seen through one of its
+  // interfaces) to the other modules while this one is loaded.
+  template <class Service>
+  void OfferService(Service* service) {
+    services_.push_back({&kModuleServiceTag<Service>, service});
+  }
+  // From OnMessage of a dispatched message: takes over the record that came
+  // with it when `param` is its address and it was posted as a
+  // unique_ptr<T, D>; empty otherwise (the dispatch then discards it).
+  template <class T, class D = std::default_delete<T>>
+  std::unique_ptr<T, D> AdoptRecord(intptr_t param) {
+    if (!delivering_ || delivering_->GetParam() != param) return nullptr;
+    return delivering_->Take<T, D>();
+  }
 
  private:
+  struct OfferedService {
+    const void* type;
+    void* service;
+  };
+
   int32_t references_ = 0;
   uint32_t interval_ = 10;
   uint32_t lastUpdate_ = 0;
   uint32_t flags_ = MODULE_FLAGS_AT_START;
   MessageRing queue_;
   GameCore* core_ = nullptr;
+  std::vector<OfferedService> services_;
+  // The record of the message DispatchMessages is handing to OnMessage.
+  MessagePayload* delivering_ = nullptr;
 };

@@ -22,15 +22,23 @@ uint64_t EntriesThatFit(uint64_t fileSize) {
 
 }  // namespace
 
-PackageEntry ReadPackageEntry(const uint8_t* bytes) {
+PackageEntry ReadPackageEntry(plat::ByteReader& in) {
   PackageEntry entry;
-  entry.key = {plat::GetU32(bytes, 0), plat::GetU32(bytes, 4), plat::GetU32(bytes, 8)};
-  entry.offset = plat::GetU32(bytes, 12);
-  entry.size = plat::GetU32(bytes, 16);
-  entry.extensionHash = plat::GetU32(bytes, 20);
-  entry.reserved[0] = plat::GetU32(bytes, 24);
-  entry.reserved[1] = plat::GetU32(bytes, 28);
+  entry.key.rs = in.U32();
+  entry.key.js = in.U32();
+  entry.key.h31 = in.U32();
+  entry.offset = in.U32();
+  entry.size = in.U32();
+  entry.extensionHash = in.U32();
+  entry.reserved[0] = in.U32();
+  entry.reserved[1] = in.U32();
   return entry;
+}
+
+uint32_t ReadPackageCount(std::span<const uint8_t> header) {
+  plat::ByteReader in(header);
+  in.Seek(PACKAGE_COUNT_OFFSET);
+  return in.U32();
 }
 
 void WritePackageEntry(uint8_t* out, const PackageEntry& entry) {
@@ -54,8 +62,7 @@ PackageReader::PackageReader(std::string_view path) {
   if (std::fread(head.data(), 1, head.size(), file.get()) != head.size() || head.size() < PACKAGE_HEADER_SIZE)
     return;
   // Only as much index as the file holds is read, however large N claims to be.
-  const uint64_t count =
-      std::min<uint64_t>(plat::GetU32(head.data(), PACKAGE_COUNT_OFFSET), EntriesThatFit(fileSize));
+  const uint64_t count = std::min<uint64_t>(ReadPackageCount(head), EntriesThatFit(fileSize));
   head.resize(PACKAGE_HEADER_SIZE + count * PACKAGE_ENTRY_SIZE);
   size_t got =
       std::fread(head.data() + PACKAGE_HEADER_SIZE, 1, head.size() - PACKAGE_HEADER_SIZE, file.get());
@@ -69,15 +76,19 @@ PackageReader::PackageReader(std::span<const uint8_t> bytes, uint64_t fileSize) 
 }
 
 void PackageReader::ParseIndex(std::span<const uint8_t> bytes, uint64_t fileSize) {
-  if (bytes.size() < PACKAGE_HEADER_SIZE) return;
-  std::memcpy(header_, bytes.data(), PACKAGE_HEADER_SIZE);
-  declaredCount_ = plat::GetU32(header_, PACKAGE_COUNT_OFFSET);
+  plat::ByteReader in(bytes);
+  if (!in.Bytes(header_, PACKAGE_HEADER_SIZE)) return;  // no whole header: not a package
+  declaredCount_ = ReadPackageCount(header_);
   fileSize_ = fileSize;
-  const uint64_t available = (bytes.size() - PACKAGE_HEADER_SIZE) / PACKAGE_ENTRY_SIZE;
-  const uint64_t count = std::min<uint64_t>({declaredCount_, available, EntriesThatFit(fileSize)});
-  entries_.reserve(count);
-  for (uint64_t i = 0; i < count; ++i)
-    entries_.push_back(ReadPackageEntry(bytes.data() + PACKAGE_HEADER_SIZE + i * PACKAGE_ENTRY_SIZE));
+  // The index ends where the bytes, the file or N end, whichever comes first;
+  // an index that ends before N is cut (IsIndexCut), the one malformed case.
+  const uint64_t count = std::min<uint64_t>(declaredCount_, EntriesThatFit(fileSize));
+  entries_.reserve(std::min<uint64_t>(count, in.remaining() / PACKAGE_ENTRY_SIZE));
+  for (uint64_t i = 0; i < count; ++i) {
+    const PackageEntry entry = ReadPackageEntry(in);
+    if (!in.ok()) break;
+    entries_.push_back(entry);
+  }
   cursor_ = 0;
   open_ = true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/image/NameHash.h"
+#include "platform/base/Bytes.h"
 
 inline constexpr size_t PACKAGE_HEADER_SIZE = 176;
 inline constexpr size_t PACKAGE_COUNT_OFFSET = 104;
@@ -33,7 +34,11 @@ static_assert(sizeof(PackageEntry) == PACKAGE_ENTRY_SIZE);
 static_assert(offsetof(PackageEntry, offset) == 12 && offsetof(PackageEntry, size) == 16 &&
               offsetof(PackageEntry, extensionHash) == 20 && offsetof(PackageEntry, reserved) == 24);
 
-PackageEntry ReadPackageEntry(const uint8_t* bytes);
+// One entry at the reader's position; the reader fails (and the entry is
+// partly zero) when fewer than 32 bytes remain.
+PackageEntry ReadPackageEntry(plat::ByteReader& in);
+// N, the uint32 at +104 of a header; 0 from a header cut before it.
+uint32_t ReadPackageCount(std::span<const uint8_t> header);
 void WritePackageEntry(uint8_t* out, const PackageEntry& entry);
 
 // Reads the header and index of a package and keeps them; the file is closed

@@ -1,9 +1,12 @@
 #include "engine/core/resources/ResourceModule.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 #include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/PathPieces.h"
 #include "engine/core/resources/PackageReader.h"
 #include "engine/core/resources/ResourceCategory.h"
@@ -63,10 +66,10 @@ int32_t ResourceModule::OnMessage(int32_t code, intptr_t param, intptr_t /*sende
   switch (code) {
     case EM_ADD_FILE:
       if (path) AddFile(path);
-      return 0;
-    case EM_ADD_DIRECTORY:
+      return MODULE_MESSAGE_NO_RESULT;
+    case EM_ADD_DIRECTORY:  // the number of files added
       return path ? AddDirectory(path) : 0;
-    case EM_LOAD_PACKAGE:
+    case EM_LOAD_PACKAGE:  // the number of index entries walked
       return path ? LoadPackage(path) : 0;
     default:
       return VANTREL_RETURN_OK;
@@ -202,7 +205,11 @@ void ResourceModule::CloseFile(std::FILE* file) {
 }
 
 void ResourceModule::ReportPackageFailure(const char* path) {
-  const std::string& text = failureTexts_.emplace_back(std::string("资源包") + path + "加载失败!");
+  const std::string text = std::string("资源包") + path + "加载失败!";
   WriteDailyLog("%s", text.c_str());
-  if (GetCore()) PostMessage(MODULE_ID_ERROR, EM_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
+  // The report carries its own copy of the text, freed with the message
+  // when no error module takes it.
+  auto report = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(report.get(), text.c_str(), text.size() + 1);
+  PostMessageWithRecord(MODULE_ID_ERROR, EM_ERROR, report);
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,7 +37,8 @@ struct ResourceEntry {
 
 class ResourceModule : public ModuleBase {
  public:
-  ResourceModule() = default;
+  // Offers itself to the other modules as the ResourceModule service.
+  ResourceModule() { OfferService<ResourceModule>(this); }
   ~ResourceModule() override;
 
   bool Init() override { return true; }
@@ -48,9 +48,10 @@ class ResourceModule : public ModuleBase {
   void Update() override {}
   int32_t GetID() const override { return MODULE_ID_RESOURCE; }
   const char* GetName() const override { return "ResourceModule"; }
-  // EM_ADD_FILE (param: path) answers 0, EM_ADD_DIRECTORY and EM_LOAD_PACKAGE
-  // (param: path) the number of files or entries; other codes are not ours and
-  // answer VANTREL_RETURN_OK.
+  // EM_ADD_FILE (param: path) answers MODULE_MESSAGE_NO_RESULT, which the
+  // sender sees as not handled; EM_ADD_DIRECTORY and EM_LOAD_PACKAGE (param:
+  // path) the number of files or entries; other codes answer
+  // VANTREL_RETURN_OK.
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t sender) override;
 
   // Adds a loose file under `name` (or its title) plus its category; a file
@@ -86,7 +87,4 @@ class ResourceModule : public ModuleBase {
 
   std::map<ResourceKey, ResourceEntry, ResourceKeyLess> table_;
   std::vector<std::FILE*> openFiles_;
-  // The texts of package failures, posted as EM_ERROR; kept for the module's
-  // life so that a posted pointer never dangles while its message waits.
-  std::deque<std::string> failureTexts_;
 };

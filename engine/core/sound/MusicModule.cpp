@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/PathPieces.h"
 #include "engine/core/resources/ResourceModule.h"
 
@@ -33,12 +34,8 @@ MusicModule::~MusicModule() {
 
 // ---- Kernel side --------------------------------------------------------------
 
-ResourceModule* MusicModule::FindResourceModule() const {
-  return dynamic_cast<ResourceModule*>(GetModule(MODULE_ID_RESOURCE));
-}
-
 bool MusicModule::Init() {
-  resources_ = FindResourceModule();
+  resources_ = FindService<ResourceModule>();
   if (!resources_) return false;
   // A machine without sound still runs the module; the library then plays
   // nothing (and says why in the log when a sound is loaded).
@@ -58,7 +55,7 @@ void MusicModule::Shutdown() {
 }
 
 int32_t MusicModule::OnMessage(int32_t /*code*/, intptr_t /*param*/, intptr_t /*sender*/) {
-  return 1;
+  return MODULE_MESSAGE_UNKNOWN;
 }
 
 void MusicModule::Update() {
@@ -170,11 +167,11 @@ int32_t MusicModule::PlayMidi(int32_t loops, const MessageRecord* notification) 
 
 void MusicModule::OnSoundFinished(const MessageRecord& notification) {
   if (notification.message == 0) return;
-  // The object module delivers the copy and frees it; it stays ours when the
-  // post fails.
+  // The copy travels with the message: the object module delivers it, and it
+  // is freed after the delivery, or with the message when nobody takes it.
+  // When the post fails it stays with us and goes here.
   auto copy = std::make_unique<MessageRecord>(notification);
-  if (PostMessage(MODULE_ID_OBJECT, EM_DELIVER_AND_FREE, reinterpret_cast<intptr_t>(copy.get()), 0) > 0)
-    copy.release();
+  PostMessageWithRecord(MODULE_ID_OBJECT, EM_DELIVER_AND_FREE, copy);
 }
 
 // ---- Control ----------------------------------------------------------------

@@ -105,7 +105,6 @@ class MusicModule : public ModuleBase {
   virtual std::unique_ptr<MidiStreamPlayer> NewMidiPlayer();
 
  private:
-  ResourceModule* FindResourceModule() const;
   int32_t LoadEntry(const ResourceKey& key, uint32_t& channel);
   void Append(uint32_t channel, int32_t loops, const MessageRecord* notification);
   // Unlinks `*link`, sends its notification and returns it to the pool.

@@ -2,29 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "engine/core/input/InputState.h"
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/ObjectGeometry.h"
 #include "engine/objects/model/ObjectRegistry.h"
 #include "engine/objects/views/ImageView.h"
-
-namespace {
-
-// The leading words of the input module's InputState that an input event
-// carries in p2: the pointer position and its change in the last message.
-struct InputPointer {
-  int32_t x, y, dx, dy;
-};
-
-InputPointer ReadInputPointer(intptr_t state) {
-  InputPointer pointer;
-  std::memcpy(&pointer, reinterpret_cast<const void*>(state), sizeof pointer);
-  return pointer;
-}
-
-}  // namespace
 
 BaseObject::~BaseObject() {
   subscriptions_.clear();
@@ -48,7 +32,7 @@ void BaseObject::ForEachLinked(uint32_t bits, F&& apply) {
 
 void BaseObject::Attach(GameCore* core, int32_t handle) {
   core_ = core;
-  module_ = core ? dynamic_cast<ObjectRegistry*>(core->GetModule(MODULE_ID_OBJECT)) : nullptr;
+  module_ = core ? core->FindService<ObjectRegistry>() : nullptr;
   handle_ = handle;
 }
 
@@ -325,8 +309,9 @@ int32_t BaseObject::HandleMessage(const MessageRecord* record) {
     case EV_LBUTTON_DRAG:
     case EV_MOVE_TO:
       if (record->p2) {
-        const InputPointer pointer = ReadInputPointer(record->p2);
-        MoveBy(pointer.dx, pointer.dy);
+        // p2 is the input module's state snapshot that came with the event.
+        const InputState& input = *reinterpret_cast<const InputState*>(record->p2);
+        MoveBy(input.dx, input.dy);
         Invalidate();
       }
       break;
@@ -337,10 +322,6 @@ int32_t BaseObject::HandleMessage(const MessageRecord* record) {
     case EV_HIDE:
       Hide();
       Invalidate();
-      break;
-    case EV_DATA_MESSAGE:
-    case EV_DATA_MESSAGE_2:
-      FreeDataBlock(record->p1);
       break;
     default:
       break;

@@ -122,7 +122,8 @@ class BaseObject {
   virtual void MakeTopmost();
   virtual void Invalidate();
   // Moves on EV_LBUTTON_DRAG and EV_MOVE_TO, shows and hides on EV_SHOW and
-  // EV_HIDE, frees p1 of EV_DATA_MESSAGE(_2); returns 1 for everything.
+  // EV_HIDE; returns 1 for everything. The block of EV_DATA_MESSAGE(_2) is
+  // its deliverer's to free (DataBlock), never a handler's.
   virtual int32_t HandleMessage(const MessageRecord* record);
   virtual BaseObject* GetOwner() const { return owner_; }
   virtual ObjectState* GetState(ObjectState* out) const;

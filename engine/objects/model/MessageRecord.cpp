@@ -1,6 +1,5 @@
 #include "engine/objects/model/MessageRecord.h"
 
-#include <cstdlib>
 #include <cstring>
 
 MessageRecord* MakeMessage(MessageRecord* out, int32_t target, int32_t message, intptr_t p1, intptr_t p2) {
@@ -17,12 +16,8 @@ MessageRecord MakeSubscriptionDelivery(const MessageRecord& subscribed, intptr_t
   return delivered;
 }
 
-intptr_t MakeDataBlock(const void* data, size_t size) {
-  void* block = std::malloc(size ? size : 1);
-  if (block && size) std::memcpy(block, data, size);
-  return reinterpret_cast<intptr_t>(block);
-}
-
-void FreeDataBlock(intptr_t block) {
-  std::free(reinterpret_cast<void*>(block));
+DataBlock MakeDataBlock(const void* data, size_t size) {
+  DataBlock block = std::make_unique<uint8_t[]>(size + 1);
+  if (size) std::memcpy(block.get(), data, size);
+  return block;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct MessageRecord {
   int32_t target = 0;   // handle of the receiving object; 0 none
@@ -25,10 +26,19 @@ MessageRecord* MakeMessage(MessageRecord* out, int32_t target, int32_t message, 
 // subscription left it 0.
 MessageRecord MakeSubscriptionDelivery(const MessageRecord& subscribed, intptr_t inputState);
 
-// The heap blocks that EV_DATA_MESSAGE carries in p1: the receiver's base
-// handler frees them with FreeDataBlock, so senders allocate them here.
-intptr_t MakeDataBlock(const void* data, size_t size);
-void FreeDataBlock(intptr_t block);
+// The heap block that EV_DATA_MESSAGE and EV_DATA_MESSAGE_2 carry in p1
+// (DataBlockParam). It has one owner, whoever delivers the message: a
+// sender keeps it for the call and frees it afterwards, a post hands it to
+// the message and it goes with the message, delivered or dropped. Handlers
+// only read it during the call, so a message forwarded to several children
+// or refused by a missing target frees its block exactly once.
+using DataBlock = std::unique_ptr<uint8_t[]>;
+// A copy of `size` bytes (one zero byte beyond them, so a text stays
+// terminated); never null.
+DataBlock MakeDataBlock(const void* data, size_t size);
+inline intptr_t DataBlockParam(const DataBlock& block) {
+  return reinterpret_cast<intptr_t>(block.get());
+}
 
 // Input events, raised by the input module and delivered through the
 // subscriptions of the object they happen to.

@@ -1,6 +1,7 @@
 // What an engine object needs of the module that registers it (module 1002):
-// the object module implements this beside ModuleBase, and BaseObject finds
-// it in the kernel when it is attached. Objects are named to the module by
+// the object module implements this beside ModuleBase and offers it as a
+// service (ModuleBase::OfferService), and BaseObject finds it in the kernel
+// when it is attached. Objects are named to the module by
 // handle, never by pointer, so that a message about an object that is gone
 // (a second deferred delete, a late change) finds nothing instead of freed
 // memory.

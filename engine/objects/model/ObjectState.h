@@ -1,23 +1,12 @@
 // The transform and drawing state of an engine object, one flat block that
-// the object module shadows with a single copy; with the object flags.
+// the object module shadows with a single copy; with its layer and depth
+// limits (the flags word is ObjectFlags.h).
 #pragma once
 
 #include <cstdint>
 
-#include "engine/core/image/Blitter.h"
+#include "engine/core/image/ObjectFlags.h"
 #include "platform/base/Types.h"
-
-// OBJF_CLIP 0x2 (the clip rectangle limits drawing and hits), OBJF_ALPHA_MODE
-// 0x8, OBJF_SMOOTH_ROTATE 0x20, OBJF_INVERT 0x800 and OBJF_SMOOTH_SCALE 0x4000
-// come with the blitter, which reads them.
-inline constexpr uint32_t OBJF_ACTIVE = 0x1;              // receives input
-inline constexpr uint32_t OBJF_PIXEL_HIT = 0x4;           // hit test by the image's pixels
-inline constexpr uint32_t OBJF_TOPMOST = 0x40;            // in the topmost layer
-inline constexpr uint32_t OBJF_INPUT_TRANSPARENT = 0x80;  // picking skips it
-inline constexpr uint32_t OBJF_FOCUSABLE = 0x100;
-inline constexpr uint32_t OBJF_FOCUSED = 0x200;       // set and cleared by the input module
-inline constexpr uint32_t OBJF_CLIP_FOLLOWS = 0x400;  // the clip rectangle moves with the object
-inline constexpr uint32_t OBJF_NOT_DRAWN = 0x1000;    // kept out of the draw list
 
 inline constexpr int32_t OBJECT_MAX_LAYER = 1000000;
 inline constexpr int32_t OBJECT_TOPMOST_LAYER = 1000100;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -18,19 +19,29 @@ bool HasDurations(const ImageInfo* image) {
   return image && (image->flags & IMGF_DURATIONS) && image->durations && image->frameCount > 0;
 }
 
+// Frame i's duration; the descriptor has durations.
+uint32_t DurationOf(const ImageInfo& image, int32_t i) {
+  return image.durations[ReduceFrameIndex(i, image.frameCount)];
+}
+
 }  // namespace
 
+ImageInfo* ImageView::Animated() const {
+  ImageInfo* image = GetImage();
+  return image && image->frameCount > 1 ? image : nullptr;
+}
+
 const uint8_t* ImageView::PixelAt(int32_t px, int32_t py) const {
-  const ImageInfo* image = ref_.image;
+  const ImageInfo* image = GetImage();
   if (!image || !image->pixels || px < 0 || py < 0 || px >= image->width || py >= image->height)
     return nullptr;
   const size_t bytes = size_t(ImageBytesPerPixel(*image));
   const size_t offset = PixelIndex(*image, ReduceFrameIndex(ref_.frame, image->frameCount), px, py) * bytes;
-  return offset + bytes <= image->byteSize ? image->pixels + offset : nullptr;
+  return offset + bytes <= image->byteSize ? image->pixels.get() + offset : nullptr;
 }
 
 int32_t ImageView::IsOpaqueAt(int32_t x, int32_t y) const {
-  const ImageInfo* image = ref_.image;
+  const ImageInfo* image = GetImage();
   if (!image || x < 0 || x >= ref_.sourceWidth || y < 0 || y >= ref_.sourceHeight) return 0;
   const uint8_t* pixel = PixelAt(x + ref_.sourceX, y + ref_.sourceY);
   if (!pixel) return 0;
@@ -40,15 +51,36 @@ int32_t ImageView::IsOpaqueAt(int32_t x, int32_t y) const {
 }
 
 int32_t ImageView::IsValid() const {
-  return ref_.image && ref_.imageId == ref_.image->id;
+  const ImageInfo* image = GetImage();
+  return image && ref_.imageId == image->id;
 }
 
 void ImageView::MarkChanged() {
-  if (ref_.image) ref_.image->flags |= IMGF_CHANGED;
+  if (ImageInfo* image = GetImage()) image->flags |= IMGF_CHANGED;
 }
 
 void ImageView::ClearChanged() {
-  if (ref_.image) ref_.image->flags &= ~IMGF_CHANGED;
+  if (ImageInfo* image = GetImage()) image->flags &= ~IMGF_CHANGED;
+}
+
+uint32_t ImageView::GetColourKey() const {
+  const ImageInfo* image = GetImage();
+  return image ? image->colourKey : NO_TINT;
+}
+
+int32_t ImageView::GetOriginX() const {
+  const ImageInfo* image = GetImage();
+  return image ? image->originX : 0;
+}
+
+int32_t ImageView::GetOriginY() const {
+  const ImageInfo* image = GetImage();
+  return image ? image->originY : 0;
+}
+
+int32_t ImageView::GetFrameCount() const {
+  const ImageInfo* image = GetImage();
+  return image ? image->frameCount : 0;
 }
 
 ImageRef* ImageView::GetImageRef(ImageRef* out) const {
@@ -57,31 +89,32 @@ ImageRef* ImageView::GetImageRef(ImageRef* out) const {
 }
 
 uint32_t ImageView::GetFrameDuration(int32_t i) const {
-  if (!HasDurations(ref_.image)) return 0;
-  return ref_.image->durations[ReduceFrameIndex(i, ref_.image->frameCount)];
+  const ImageInfo* image = GetImage();
+  return HasDurations(image) ? DurationOf(*image, i) : 0;
 }
 
 uint32_t ImageView::GetTotalDuration() const {
-  if (!HasDurations(ref_.image)) return 0;
+  const ImageInfo* image = GetImage();
+  if (!HasDurations(image)) return 0;
   uint32_t total = 0;
-  for (int i = 0; i < ref_.image->frameCount; ++i) total += ref_.image->durations[i];
+  for (int i = 0; i < image->frameCount; ++i) total += image->durations[i];
   return total;
 }
 
 uint32_t ImageView::GetColourAt(int32_t x, int32_t y) const {
   const uint8_t* pixel = PixelAt(x, y);
   if (!pixel) return 0;
-  const ImageInfo& image = *ref_.image;
+  const ImageInfo& image = *GetImage();
   if (!IsPalettedImage(image)) return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
   if (!(image.flags & IMGF_PALETTE) || !image.palette || pixel[0] >= image.paletteCount) return 0;
-  const uint8_t* rgb = image.palette + pixel[0] * 3;
+  const uint8_t* rgb = image.palette.get() + pixel[0] * 3;
   return uint32_t{rgb[2]} << 16 | uint32_t{rgb[1]} << 8 | rgb[0];
 }
 
 uint32_t ImageView::GetAlphaAt(int32_t x, int32_t y) const {
   const uint8_t* pixel = PixelAt(x, y);
   if (!pixel) return 0;
-  const ImageInfo& image = *ref_.image;
+  const ImageInfo& image = *GetImage();
   if (!IsPalettedImage(image)) return pixel[3];
   if (image.flags & IMGF_ALPHA) return pixel[1];
   return pixel[0] == image.colourKey ? 0 : 255;
@@ -98,22 +131,25 @@ void ImageView::SetSize(int32_t w, int32_t h) {
 }
 
 uint32_t ImageView::SetFrame(int32_t i) {
-  if (!HasFrames()) return 0;
-  const int32_t frame = ReduceFrameIndex(i, ref_.image->frameCount);
-  if (frame != ref_.frame) ref_.image->flags |= IMGF_CHANGED;
+  ImageInfo* image = Animated();
+  if (!image) return 0;
+  const int32_t frame = ReduceFrameIndex(i, image->frameCount);
+  if (frame != ref_.frame) image->flags |= IMGF_CHANGED;
   ref_.frame = frame;
   return GetFrameDuration(frame);
 }
 
 uint32_t ImageView::NextFrame() {
-  if (!HasFrames()) return 0;
-  ref_.frame = ReduceFrameIndex(ref_.frame + 1, ref_.image->frameCount);
+  const ImageInfo* image = Animated();
+  if (!image) return 0;
+  ref_.frame = ReduceFrameIndex(ref_.frame + 1, image->frameCount);
   return GetFrameDuration(ref_.frame);
 }
 
 int32_t ImageView::UpdateFrame(uint32_t elapsed, int32_t start) {
-  if (!HasFrames()) return start;
-  const int32_t count = ref_.image->frameCount;
+  const ImageInfo* image = Animated();
+  if (!image) return start;
+  const int32_t count = image->frameCount;
   const uint32_t total = GetTotalDuration();
   if (total) elapsed %= total;
   uint64_t sum = 0;
@@ -142,13 +178,13 @@ void ExtractImageFrame(ImageInfo& out, const ImageInfo& source, int32_t frame) {
   cell.width = source.width;
   cell.height = source.height;
   cell.byteSize = uint32_t(w * h * 4);
-  cell.pixels = new uint8_t[cell.byteSize]();
+  cell.pixels.reset(new uint8_t[cell.byteSize]());
   const size_t rowBytes = w * 4, sourceRowBytes = perRow * w * 4;
   const size_t firstRow = (f / perRow) * h, firstColumnByte = (f % perRow) * rowBytes;
   for (size_t row = 0; row < h; ++row) {
     const size_t from = (firstRow + row) * sourceRowBytes + firstColumnByte;
     if (!source.pixels || from + rowBytes > source.byteSize) break;
-    std::memcpy(cell.pixels + row * rowBytes, source.pixels + from, rowBytes);
+    std::memcpy(cell.pixels.get() + row * rowBytes, source.pixels.get() + from, rowBytes);
   }
   cell.colourKey = source.colourKey;
   cell.frameCount = 1;
@@ -156,6 +192,5 @@ void ExtractImageFrame(ImageInfo& out, const ImageInfo& source, int32_t frame) {
   cell.originX = source.originX;
   cell.originY = source.originY;
   cell.framesPerRow = 1;
-  FreeImageInfo(out);
-  out = cell;
+  out = std::move(cell);
 }

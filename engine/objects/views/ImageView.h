@@ -1,7 +1,9 @@
 // The image view an object that shows a picture carries: one ImageRef with
 // its current frame, the walk over the frames by their durations, pixel
 // queries for pixel-exact hit tests, and the tint handed to the blitter. The
-// view owns nothing: the descriptor belongs to the paint module or a canvas.
+// view owns nothing: it holds a handle to an image of the paint module's
+// store or of a canvas's, and a removed image leaves it with no descriptor
+// (every query answers as for an empty view) instead of freed memory.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +24,19 @@ class ImageView : public ImageViewBase {
  public:
   int32_t IsEmpty() const override { return 0; }
   int32_t IsOpaqueAt(int32_t x, int32_t y) const override;
-  // 1 while the reference's image id is the descriptor's: the paint module
-  // re-binds a stale view by its name key.
+  // 1 while the handle finds an image whose id is the reference's: the paint
+  // module re-binds a stale view by its name key.
   int32_t IsValid() const override;
 
   virtual void SetImageRef(const ImageRef* ref) { ref_ = *ref; }
-  virtual ImageInfo* GetImage() const { return ref_.image; }
-  virtual void SetImage(ImageInfo* image) { ref_.image = image; }
+  // The descriptor the handle finds, null when there is none or it was
+  // removed; for the call at hand only.
+  virtual ImageInfo* GetImage() const { return ref_.image.Get(); }
+  // Replaces the handle only (the image id stays).
+  virtual void SetImage(const ImageHandle& image) { ref_.image = image; }
   virtual void MarkChanged();
   virtual void ClearChanged();
-  virtual uint32_t GetColourKey() const { return ref_.image ? ref_.image->colourKey : NO_TINT; }
+  virtual uint32_t GetColourKey() const;
   virtual ImageRef* GetImageRef(ImageRef* out) const;
   virtual int32_t GetSourceX() const { return ref_.sourceX; }
   virtual int32_t GetSourceY() const { return ref_.sourceY; }
@@ -42,13 +47,13 @@ class ImageView : public ImageViewBase {
   virtual uint32_t GetTotalDuration() const;
   virtual int32_t GetFrame() const { return ref_.frame; }
   virtual uint32_t GetTint() const { return ref_.tint; }
-  virtual int32_t GetOriginX() const { return ref_.image ? ref_.image->originX : 0; }
-  virtual int32_t GetOriginY() const { return ref_.image ? ref_.image->originY : 0; }
+  virtual int32_t GetOriginX() const;
+  virtual int32_t GetOriginY() const;
   // Frame-relative points (no source offset); COLORREF 0x00BBGGRR, 0 when
   // the point lies outside the pixels.
   virtual uint32_t GetColourAt(int32_t x, int32_t y) const;
   virtual uint32_t GetAlphaAt(int32_t x, int32_t y) const;
-  virtual int32_t GetFrameCount() const { return ref_.image ? ref_.image->frameCount : 0; }
+  virtual int32_t GetFrameCount() const;
   virtual ResourceKey* GetNameKey(ResourceKey* out) const;
   virtual int32_t GetImageId() const { return ref_.imageId; }
   virtual void SetSize(int32_t w, int32_t h);
@@ -63,7 +68,8 @@ class ImageView : public ImageViewBase {
   virtual void SetTint(uint32_t colour) { ref_.tint = colour; }
 
  private:
-  bool HasFrames() const { return ref_.image && ref_.image->frameCount > 1; }
+  // The descriptor when it has more than one frame, else null.
+  ImageInfo* Animated() const;
   // The pixel's first byte for frame-relative (px, py) of the current frame,
   // or null when it lies outside the frame or the buffer.
   const uint8_t* PixelAt(int32_t px, int32_t py) const;
@@ -72,5 +78,5 @@ class ImageView : public ImageViewBase {
 };
 
 // One cell of a true-colour frame grid as a descriptor of its own, owned by
-// the caller (FreeImageInfo). Rows the source does not hold stay zero.
+// `out` (which frees what it held). Rows the source does not hold stay zero.
 void ExtractImageFrame(ImageInfo& out, const ImageInfo& source, int32_t frame);

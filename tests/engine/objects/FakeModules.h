@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/image/ImageInfo.h"
+#include "engine/core/image/ImageStore.h"
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/BaseObject.h"
@@ -19,6 +20,10 @@
 
 class FakeObjectModule : public ModuleBase, public ObjectRegistry {
  public:
+  FakeObjectModule() {
+    OfferService<ObjectRegistry>(this);
+    OfferService<FakeObjectModule>(this);
+  }
   ~FakeObjectModule() override { Shutdown(); }
   bool Init() override { return true; }
   // Deletes the objects one by one, so that a deleting parent finds its
@@ -92,41 +97,46 @@ class FakeObjectModule : public ModuleBase, public ObjectRegistry {
   std::vector<MessageRecord> posted_;
 };
 
-// Images by name, as the paint module serves them: true-colour descriptors
-// whose durations and pixels the test gives.
+// Images by name, as the paint module serves them from its store: true-colour
+// descriptors whose durations and pixels the test gives, ids from 2.
 class FakePaintModule {
  public:
-  ~FakePaintModule() {
-    for (auto& [name, image] : images_) FreeImageInfo(*image);
-  }
   // A width x height true-colour image of `durations.size()` stacked frames
   // (at least one), every pixel (blue, green, red, alpha) = `pixel`.
   ImageInfo& AddImage(const std::string& name, uint16_t width, uint16_t height,
                       std::vector<uint32_t> durations, uint32_t pixel) {
-    auto image = std::make_unique<ImageInfo>();
-    image->id = nextId_++;
-    image->width = width;
-    image->height = height;
-    image->frameCount = static_cast<uint16_t>(durations.empty() ? 1 : durations.size());
-    image->byteSize = uint32_t{width} * height * image->frameCount * 4;
-    image->pixels = new uint8_t[image->byteSize];
-    for (uint32_t i = 0; i < image->byteSize; i += 4) std::memcpy(image->pixels + i, &pixel, 4);
+    ImageInfo image;
+    image.id = nextId_++;
+    image.width = width;
+    image.height = height;
+    image.frameCount = static_cast<uint16_t>(durations.empty() ? 1 : durations.size());
+    image.byteSize = uint32_t{width} * height * image.frameCount * 4;
+    image.pixels.reset(new uint8_t[image.byteSize]);
+    for (uint32_t i = 0; i < image.byteSize; i += 4) std::memcpy(image.pixels.get() + i, &pixel, 4);
     if (!durations.empty()) {
-      image->durations = new uint32_t[durations.size()];
-      std::copy(durations.begin(), durations.end(), image->durations);
-      image->flags |= IMGF_DURATIONS;
+      image.durations = CopyImageBuffer(durations.data(), durations.size());
+      image.flags |= IMGF_DURATIONS;
     }
-    image->colourKey = NO_TINT;
-    image->framesPerRow = 1;
-    return *(images_[name] = std::move(image));
+    image.colourKey = NO_TINT;
+    image.framesPerRow = 1;
+    RemoveImage(name);
+    const ImageHandle handle = store_.Add(std::move(image));
+    handles_[name] = handle;
+    return *store_.Find(handle);
+  }
+  void RemoveImage(const std::string& name) {
+    auto found = handles_.find(name);
+    if (found == handles_.end()) return;
+    store_.Remove(found->second);
+    handles_.erase(found);
   }
   ImageRef GetImageRef(const std::string& name) const {
     ImageRef ref;
-    auto found = images_.find(name);
-    if (found == images_.end()) return ref;
-    ImageInfo* image = found->second.get();
+    auto found = handles_.find(name);
+    if (found == handles_.end()) return ref;
+    const ImageInfo* image = store_.Find(found->second);
     ref.imageId = image->id;
-    ref.image = image;
+    ref.image = found->second;
     ref.sourceWidth = image->width;
     ref.sourceHeight = image->height;
     ref.tint = NO_TINT;
@@ -136,7 +146,8 @@ class FakePaintModule {
 
  private:
   int32_t nextId_ = 2;
-  std::map<std::string, std::unique_ptr<ImageInfo>> images_;
+  ImageStore store_;
+  std::map<std::string, ImageHandle> handles_;
 };
 
 // A kernel with the fake object module loaded.
@@ -144,7 +155,7 @@ class ObjectTestKernel {
  public:
   ObjectTestKernel() {
     core.LoadModule(std::make_unique<FakeObjectModule>(), true, false);
-    module = static_cast<FakeObjectModule*>(core.GetModule(MODULE_ID_OBJECT));
+    module = core.FindService<FakeObjectModule>();
   }
   // Registers a new object of type T and returns it (owned by the module).
   template <typename T = BaseObject>

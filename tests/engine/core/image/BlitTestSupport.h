@@ -26,28 +26,24 @@ struct Surface {
   uint32_t& At(int x, int y) { return pixels[size_t(y) * width + x]; }
 };
 
-// A descriptor over bytes the test keeps (never freed through the descriptor).
+// A descriptor that owns copies of the test's bytes, each buffer exactly as
+// large as the image needs, so the sanitizer build sees any overrun.
 struct TestImage {
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> palette;
   ImageInfo info;
-
-  uint32_t* Words() { return reinterpret_cast<uint32_t*>(bytes.data()); }
 };
 
 inline TestImage TrueColourImage(const std::vector<uint32_t>& words, int width, int height, uint32_t flags,
                                  int frames = 1) {
   TestImage image;
-  image.bytes.resize(words.size() * 4);
-  std::memcpy(image.bytes.data(), words.data(), image.bytes.size());
   image.info.width = static_cast<uint16_t>(width);
   image.info.height = static_cast<uint16_t>(height);
   image.info.frameCount = static_cast<uint16_t>(frames);
   image.info.flags = flags;
   image.info.colourKey = NO_TINT;
   image.info.framesPerRow = 1;
-  image.info.byteSize = static_cast<uint32_t>(image.bytes.size());
-  image.info.pixels = image.bytes.data();
+  image.info.byteSize = static_cast<uint32_t>(words.size() * 4);
+  image.info.pixels.reset(new uint8_t[image.info.byteSize]);
+  std::memcpy(image.info.pixels.get(), words.data(), image.info.byteSize);
   return image;
 }
 
@@ -55,22 +51,22 @@ inline TestImage TrueColourImage(const std::vector<uint32_t>& words, int width, 
 inline TestImage PalettedImage(const std::vector<uint8_t>& bytes, int width, int height,
                                const std::vector<uint32_t>& colours, uint32_t flags,
                                uint32_t key = NO_PALETTE_KEY) {
-  TestImage image;
-  image.bytes = bytes;
+  std::vector<uint8_t> palette;
   for (uint32_t c : colours) {
-    image.palette.push_back(static_cast<uint8_t>(c >> 16));
-    image.palette.push_back(static_cast<uint8_t>(c >> 8));
-    image.palette.push_back(static_cast<uint8_t>(c));
+    palette.push_back(static_cast<uint8_t>(c >> 16));
+    palette.push_back(static_cast<uint8_t>(c >> 8));
+    palette.push_back(static_cast<uint8_t>(c));
   }
+  TestImage image;
   image.info.width = static_cast<uint16_t>(width);
   image.info.height = static_cast<uint16_t>(height);
   image.info.frameCount = 1;
   image.info.flags = IMGF_PALETTE | flags;
   image.info.colourKey = key;
   image.info.framesPerRow = 1;
-  image.info.byteSize = static_cast<uint32_t>(image.bytes.size());
-  image.info.pixels = image.bytes.data();
-  image.info.palette = image.palette.data();
+  image.info.byteSize = static_cast<uint32_t>(bytes.size());
+  image.info.pixels = CopyImageBuffer(bytes.data(), bytes.size());
+  image.info.palette = CopyImageBuffer(palette.data(), palette.size());
   image.info.paletteCount = static_cast<uint16_t>(colours.size());
   return image;
 }

@@ -62,7 +62,7 @@ TEST(BlitBounds, RotatedAndUnrotated) {
   params.angle = 10;
   // r = (int)sqrt(50 * 50 + 25 * 25) = 55
   EXPECT_EQ(GetBlitBounds(params), (plat::RECT{5, -15, 115, 95}));
-  EXPECT_EQ(params.radius, 55);
+  EXPECT_EQ(EffectiveBlitRadius(params), 55);
   EXPECT_EQ(BlitRadius(0, 10), 0);
   EXPECT_EQ(BlitRadius(3, 3), 1) << "w / 2 is an integer division";
 }
@@ -106,10 +106,10 @@ TEST(BlitScaling, NearestTwoToThree) {
 TEST(BlitScaling, ScaleImage32) {
   const std::vector<uint32_t> words{1, 2, 3, 4, 5, 6};  // 3 x 2
   const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());
-  std::unique_ptr<uint8_t[]> same(ScaleImage32(bytes, 3, 2, 0, 0, 3, 2, 3, 2));
+  std::unique_ptr<uint8_t[]> same = ScaleImage32(bytes, 3, 2, 0, 0, 3, 2, 3, 2);
   ASSERT_TRUE(same);
   EXPECT_EQ(0, std::memcmp(same.get(), bytes, 24));
-  std::unique_ptr<uint8_t[]> wider(ScaleImage32(bytes, 3, 2, 1, 0, 2, 1, 3, 1));
+  std::unique_ptr<uint8_t[]> wider = ScaleImage32(bytes, 3, 2, 1, 0, 2, 1, 3, 1);
   ASSERT_TRUE(wider);
   const auto* out = reinterpret_cast<const uint32_t*>(wider.get());
   EXPECT_EQ((std::vector<uint32_t>{out[0], out[1], out[2]}), (std::vector<uint32_t>{2, 3, 3}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -14,12 +15,12 @@ ImageInfo OwnedImage(uint32_t flags) {
   image.frameCount = 3;
   image.flags = flags;
   image.byteSize = 2 * 1 * 3 * 4;
-  image.pixels = new uint8_t[image.byteSize];
+  image.pixels.reset(new uint8_t[image.byteSize]);
   for (uint32_t i = 0; i < image.byteSize; ++i) image.pixels[i] = static_cast<uint8_t>(i);
-  if (flags & IMGF_DURATIONS) image.durations = new uint32_t[3]{40, 70, 100};
+  if (flags & IMGF_DURATIONS) image.durations.reset(new uint32_t[3]{40, 70, 100});
   if (flags & IMGF_PALETTE) {
     image.paletteCount = 2;
-    image.palette = new uint8_t[6]{1, 2, 3, 4, 5, 6};
+    image.palette.reset(new uint8_t[6]{1, 2, 3, 4, 5, 6});
   }
   image.framesPerRow = 2;
   image.timeStamp = 1234;
@@ -66,11 +67,38 @@ TEST(ImageInfo, FreeZeroesAndTwiceIsHarmless) {
   FreeImageInfo(empty);
 }
 
-TEST(ImageInfo, FreeReleasesAPaletteBlock) {
-  ImageInfo image = OwnedImage(IMGF_PALETTE_BLOCK);
-  image.palette = new uint8_t[PALETTE_BLOCK_BYTES]();
-  FreeImageInfo(image);  // the sanitizer build reports a leak otherwise
-  EXPECT_EQ(image.palette, nullptr);
+TEST(ImageInfo, BuffersAreFreedWhateverTheFlagsSay) {
+  // The flags describe the content; the sanitizer build reports a leak if a
+  // buffer the flags do not mention were kept.
+  ImageInfo block = OwnedImage(IMGF_PALETTE_BLOCK);
+  block.palette.reset(new uint8_t[PALETTE_BLOCK_BYTES]());
+  FreeImageInfo(block);
+  EXPECT_EQ(block.palette, nullptr);
+  ImageInfo unflagged = OwnedImage(0);
+  unflagged.durations.reset(new uint32_t[3]());
+  unflagged.palette.reset(new uint8_t[6]());
+  FreeImageInfo(unflagged);
+  EXPECT_EQ(unflagged.durations, nullptr);
+}
+
+TEST(ImageInfo, AMoveLeavesTheSourceEmpty) {
+  ImageInfo source = OwnedImage(IMGF_DURATIONS | IMGF_PALETTE);
+  const uint8_t* pixels = source.pixels.get();
+  ImageInfo moved(std::move(source));
+  EXPECT_EQ(moved.pixels.get(), pixels);
+  EXPECT_EQ(moved.byteSize, 24u);
+  EXPECT_EQ(moved.frameCount, 3);
+  ImageInfo again;
+  again = std::move(moved);
+  for (const ImageInfo* empty : {&source, &moved}) {
+    EXPECT_EQ(empty->pixels, nullptr);
+    EXPECT_EQ(empty->durations, nullptr);
+    EXPECT_EQ(empty->palette, nullptr);
+    EXPECT_EQ(empty->byteSize, 0u);
+    EXPECT_EQ(empty->frameCount, 0);
+    EXPECT_EQ(empty->flags, 0u);
+  }
+  EXPECT_EQ(again.durations[1], 70u);
 }
 
 TEST(ImageInfo, DeepCopyOwnsItsBuffers) {
@@ -80,7 +108,7 @@ TEST(ImageInfo, DeepCopyOwnsItsBuffers) {
   ASSERT_NE(dest.pixels, src.pixels);
   ASSERT_NE(dest.durations, src.durations);
   ASSERT_NE(dest.palette, src.palette);
-  EXPECT_EQ(0, std::memcmp(dest.pixels, src.pixels, src.byteSize));
+  EXPECT_EQ(0, std::memcmp(dest.pixels.get(), src.pixels.get(), src.byteSize));
   EXPECT_EQ(dest.durations[2], 100u);
   EXPECT_EQ(dest.palette[5], 6);
   EXPECT_EQ(dest.framesPerRow, 1);

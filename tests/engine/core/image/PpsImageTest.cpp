@@ -85,14 +85,6 @@ TEST(PpsRle, DecodeRefusesCodesThatDoNotFit) {
   }
 }
 
-// A descriptor that owns its buffers (freed by the test).
-struct OwnedImage {
-  ImageInfo info;
-  OwnedImage() = default;
-  OwnedImage(const OwnedImage&) = delete;
-  ~OwnedImage() { FreeImageInfo(info); }
-};
-
 // Random pixels with runs in them, so that every item kind of the code appears.
 void FillPixels(plat::Rng& rng, uint8_t* pixels, size_t bytes, size_t stride) {
   size_t i = 0;
@@ -131,18 +123,18 @@ void MakeImage(ImageInfo& image, Kind kind, int w, int h, int frames, uint32_t e
   }
   if (kind == Kind::kPaletted || kind == Kind::kPalettedAlpha) {
     image.paletteCount = 200;
-    image.palette = new uint8_t[600];
+    image.palette.reset(new uint8_t[600]);
     for (int i = 0; i < 600; ++i) image.palette[i] = static_cast<uint8_t>(rng.Next32());
     image.colourKey = 17;
   }
   const size_t stride = static_cast<size_t>(ImageBytesPerPixel(image));
   image.byteSize = static_cast<uint32_t>(size_t(w) * h * frames * stride);
-  image.pixels = new uint8_t[image.byteSize];
-  FillPixels(rng, image.pixels, image.byteSize, stride);
+  image.pixels.reset(new uint8_t[image.byteSize]);
+  FillPixels(rng, image.pixels.get(), image.byteSize, stride);
   if (kind == Kind::kTrueColour)
     for (size_t i = 3; i < image.byteSize; i += 4) image.pixels[i] = 255;  // no alpha channel: opaque
   if (image.flags & IMGF_DURATIONS) {
-    image.durations = new uint32_t[frames];
+    image.durations.reset(new uint32_t[frames]);
     for (int i = 0; i < frames; ++i) image.durations[i] = 40 + 10 * i;
   }
   if (image.flags & IMGF_ORIGIN) {
@@ -159,10 +151,10 @@ void ExpectSameImage(const ImageInfo& a, const ImageInfo& b) {
   EXPECT_EQ(a.colourKey, b.colourKey);
   EXPECT_EQ(a.paletteCount, b.paletteCount);
   ASSERT_EQ(a.byteSize, b.byteSize);
-  EXPECT_EQ(0, std::memcmp(a.pixels, b.pixels, a.byteSize));
+  EXPECT_EQ(0, std::memcmp(a.pixels.get(), b.pixels.get(), a.byteSize));
   ASSERT_EQ(PaletteBytes(a), PaletteBytes(b));
   if (PaletteBytes(a)) {
-    EXPECT_EQ(0, std::memcmp(a.palette, b.palette, PaletteBytes(a)));
+    EXPECT_EQ(0, std::memcmp(a.palette.get(), b.palette.get(), PaletteBytes(a)));
   }
   EXPECT_EQ(a.originX, b.originX);
   EXPECT_EQ(a.originY, b.originY);
@@ -170,14 +162,14 @@ void ExpectSameImage(const ImageInfo& a, const ImageInfo& b) {
   for (int i = 0; a.durations && i < a.frameCount; ++i) EXPECT_EQ(a.durations[i], b.durations[i]);
 }
 
-// A one-frame descriptor over bytes the test keeps.
-ImageInfo OneFrame(uint8_t* pixels, size_t bytes, int w, int h, uint32_t flags = 0) {
+// A one-frame descriptor with a copy of the test's bytes.
+ImageInfo OneFrame(const uint8_t* pixels, size_t bytes, int w, int h, uint32_t flags = 0) {
   ImageInfo image;
   image.width = static_cast<uint16_t>(w);
   image.height = static_cast<uint16_t>(h);
   image.frameCount = 1;
   image.flags = flags;
-  image.pixels = pixels;
+  image.pixels = CopyImageBuffer(pixels, bytes);
   image.byteSize = static_cast<uint32_t>(bytes);
   return image;
 }
@@ -219,22 +211,22 @@ TEST_F(PpsFile, RleFrameGolden) {
 
 TEST_F(PpsFile, OriginWordAndDelays) {
   plat::Rng rng(3);
-  OwnedImage image;
-  MakeImage(image.info, Kind::kTrueColourAlpha, 3, 2, 2, IMGF_ORIGIN | IMGF_DURATIONS, rng);
-  Bytes file = EncodePps(image.info, nullptr, PPS_RAW);
+  ImageInfo image;
+  MakeImage(image, Kind::kTrueColourAlpha, 3, 2, 2, IMGF_ORIGIN | IMGF_DURATIONS, rng);
+  Bytes file = EncodePps(image, nullptr, PPS_RAW);
   ASSERT_GE(file.size(), 4u);
   EXPECT_EQ(plat::GetU32(file.data(), file.size() - 4), 0xFFFE0005u);
   EXPECT_EQ(plat::GetU32(file.data(), 32 + 4), 40u) << "first frame's delay";
   EXPECT_EQ(plat::GetU32(file.data(), 32 + 20 + 24 + 4), 50u) << "second frame's delay";
-  OwnedImage decoded;
-  ASSERT_EQ(DecodePps(file.data(), file.size(), decoded.info), image.info.byteSize);
-  EXPECT_EQ(decoded.info.originX, -2);
-  EXPECT_EQ(decoded.info.originY, 5);
+  ImageInfo decoded;
+  ASSERT_EQ(DecodePps(file.data(), file.size(), decoded), image.byteSize);
+  EXPECT_EQ(decoded.originX, -2);
+  EXPECT_EQ(decoded.originY, 5);
 
   // A single frame stores delay 0 even with durations.
-  OwnedImage single;
-  MakeImage(single.info, Kind::kTrueColour, 3, 2, 1, IMGF_DURATIONS, rng);
-  Bytes one = EncodePps(single.info, nullptr, PPS_ZLIB);
+  ImageInfo single;
+  MakeImage(single, Kind::kTrueColour, 3, 2, 1, IMGF_DURATIONS, rng);
+  Bytes one = EncodePps(single, nullptr, PPS_ZLIB);
   EXPECT_EQ(plat::GetU32(one.data(), 32 + 4), 0u);
 }
 
@@ -250,20 +242,42 @@ TEST_F(PpsFile, RoundTripsEveryTypeAndKind) {
     for (int type : types)
       for (uint32_t extra : extras) {
         SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " type " << type << " extra " << extra);
-        OwnedImage image;
+        ImageInfo image;
         const int frames = extra ? 3 : 1;
-        MakeImage(image.info, kind, 1 + int(rng.Below(40)), 1 + int(rng.Below(30)), frames, extra, rng);
+        MakeImage(image, kind, 1 + int(rng.Below(40)), 1 + int(rng.Below(30)), frames, extra, rng);
         if (kind == Kind::kPaletteBlock) {
-          image.info.palette = new uint8_t[PALETTE_BLOCK_BYTES];
-          std::memcpy(image.info.palette, block, PALETTE_BLOCK_BYTES);
+          image.palette = CopyImageBuffer(block, PALETTE_BLOCK_BYTES);
         }
-        Bytes file = EncodePps(image.info, block, type);
+        Bytes file = EncodePps(image, block, type);
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(plat::GetU32(file.data(), 24), file.size());
-        OwnedImage decoded;
-        ASSERT_EQ(DecodePps(file.data(), file.size(), decoded.info), image.info.byteSize);
-        ExpectSameImage(image.info, decoded.info);
+        ImageInfo decoded;
+        ASSERT_EQ(DecodePps(file.data(), file.size(), decoded), image.byteSize);
+        ExpectSameImage(image, decoded);
       }
+}
+
+TEST_F(PpsFile, DecodingIntoAFilledDescriptorReplacesWhatItHeld) {
+  // The sanitizer build reports the first image's buffers if they leaked.
+  plat::Rng rng(12);
+  ImageInfo first, second;
+  MakeImage(first, Kind::kPaletted, 4, 3, 2, IMGF_DURATIONS, rng);
+  MakeImage(second, Kind::kTrueColourAlpha, 5, 2, 1, 0, rng);
+  const Bytes firstFile = EncodePps(first, nullptr, PPS_ZLIB);
+  const Bytes secondFile = EncodePps(second, nullptr, PPS_RLE);
+  ImageInfo out;
+  out.id = 9;
+  out.framesPerRow = 1;
+  out.timeStamp = 77;
+  ASSERT_EQ(DecodePps(firstFile.data(), firstFile.size(), out), first.byteSize);
+  ASSERT_NE(out.palette, nullptr);
+  ASSERT_EQ(DecodePps(secondFile.data(), secondFile.size(), out), second.byteSize);
+  ExpectSameImage(second, out);
+  EXPECT_EQ(out.palette, nullptr);
+  EXPECT_EQ(out.durations, nullptr);
+  EXPECT_EQ(out.id, 9);
+  EXPECT_EQ(out.framesPerRow, 1);
+  EXPECT_EQ(out.timeStamp, 77u);
 }
 
 TEST_F(PpsFile, TrueColourWithoutAlphaDecodesOpaqueExceptRaw) {
@@ -271,10 +285,11 @@ TEST_F(PpsFile, TrueColourWithoutAlphaDecodesOpaqueExceptRaw) {
   const ImageInfo image = OneFrame(pixels, 8, 2, 1);
   for (int type : {PPS_RAW, PPS_RLE, PPS_RLE_ZLIB, PPS_ZLIB, PPS_SMALLEST}) {
     Bytes file = EncodePps(image, nullptr, type);
-    OwnedImage decoded;
-    ASSERT_EQ(DecodePps(file.data(), file.size(), decoded.info), 8u) << type;
+    ImageInfo decoded;
+    ASSERT_EQ(DecodePps(file.data(), file.size(), decoded), 8u) << type;
     const uint8_t alpha0 = type == PPS_RAW ? 0x11 : 255, alpha1 = type == PPS_RAW ? 0x22 : 255;
-    EXPECT_EQ(Bytes(decoded.info.pixels, decoded.info.pixels + 8), (Bytes{1, 2, 3, alpha0, 4, 5, 6, alpha1}))
+    EXPECT_EQ(Bytes(decoded.pixels.get(), decoded.pixels.get() + 8),
+              (Bytes{1, 2, 3, alpha0, 4, 5, 6, alpha1}))
         << type;
   }
 }
@@ -292,7 +307,7 @@ TEST_F(PpsFile, SmallestTypeTakesRleOnATieAndZlibWhenSmaller) {
     uint8_t palette[9] = {};
     ImageInfo image = OneFrame(pixels.data(), n, static_cast<int>(n), 1, IMGF_PALETTE);
     image.paletteCount = 3;
-    image.palette = palette;
+    image.palette = CopyImageBuffer(palette, sizeof palette);
     Bytes file = EncodePps(image, nullptr, PPS_SMALLEST);
     EXPECT_EQ(file[32 + 9], PPS_FRAME_INDEXED | PPS_FRAME_RLE);
   }
@@ -303,22 +318,22 @@ TEST_F(PpsFile, SmallestTypeTakesRleOnATieAndZlibWhenSmaller) {
   uint8_t palette[21] = {};
   ImageInfo image = OneFrame(pattern.data(), pattern.size(), 64, 64, IMGF_PALETTE);
   image.paletteCount = 7;
-  image.palette = palette;
+  image.palette = CopyImageBuffer(palette, sizeof palette);
   Bytes file = EncodePps(image, nullptr, PPS_SMALLEST);
   EXPECT_EQ(file[32 + 21], PPS_FRAME_INDEXED | PPS_FRAME_ZLIB);
 }
 
 TEST_F(PpsFile, PaletteBlockWithoutTransparencyHasNoKey) {
   plat::Rng rng(8);
-  OwnedImage image;
-  MakeImage(image.info, Kind::kPaletteBlock, 4, 4, 1, 0, rng);
-  image.info.flags &= ~IMGF_TRANSPARENT;
-  image.info.colourKey = 9;
-  Bytes file = EncodePps(image.info, nullptr, PPS_RLE);
-  OwnedImage decoded;
-  ASSERT_NE(DecodePps(file.data(), file.size(), decoded.info), 0u);
-  EXPECT_EQ(decoded.info.colourKey, NO_PALETTE_KEY);
-  EXPECT_EQ(Bytes(decoded.info.palette, decoded.info.palette + PALETTE_BLOCK_BYTES),
+  ImageInfo image;
+  MakeImage(image, Kind::kPaletteBlock, 4, 4, 1, 0, rng);
+  image.flags &= ~IMGF_TRANSPARENT;
+  image.colourKey = 9;
+  Bytes file = EncodePps(image, nullptr, PPS_RLE);
+  ImageInfo decoded;
+  ASSERT_NE(DecodePps(file.data(), file.size(), decoded), 0u);
+  EXPECT_EQ(decoded.colourKey, NO_PALETTE_KEY);
+  EXPECT_EQ(Bytes(decoded.palette.get(), decoded.palette.get() + PALETTE_BLOCK_BYTES),
             Bytes(PALETTE_BLOCK_BYTES, 0));
 }
 
@@ -332,7 +347,7 @@ TEST_F(PpsFile, EncoderRefusesWhatItCannotWrite) {
   // Fewer frames than counted: the last one is stored again.
   image.byteSize = 4;
   image.frameCount = 2;
-  pixels[0] = 9;
+  image.pixels[0] = 9;
   Bytes file = EncodePps(image, nullptr, PPS_RAW);
   ASSERT_EQ(file.size(), 32u + 2 * 24);
   EXPECT_EQ(file[32 + 20], 9);
@@ -352,10 +367,10 @@ void ExpectRefused(const Bytes& file, const char* what) {
 
 TEST_F(PpsFile, RefusesEveryTruncation) {
   plat::Rng rng(4);
-  OwnedImage image;
-  MakeImage(image.info, Kind::kPalettedAlpha, 9, 7, 2, IMGF_ORIGIN | IMGF_DURATIONS, rng);
+  ImageInfo image;
+  MakeImage(image, Kind::kPalettedAlpha, 9, 7, 2, IMGF_ORIGIN | IMGF_DURATIONS, rng);
   for (int type : {PPS_RAW, PPS_RLE, PPS_ZLIB, PPS_SMALLEST}) {
-    Bytes file = EncodePps(image.info, nullptr, type);
+    Bytes file = EncodePps(image, nullptr, type);
     for (size_t n = 0; n < file.size(); ++n) {
       Bytes cut(file.begin(), file.begin() + n);
       ExpectRefused(cut, "truncated");
@@ -371,10 +386,10 @@ TEST_F(PpsFile, RefusesEveryTruncation) {
 
 TEST_F(PpsFile, RefusesCorruptedFiles) {
   plat::Rng rng(5);
-  OwnedImage image;
-  MakeImage(image.info, Kind::kTrueColourAlpha, 12, 5, 1, 0, rng);
-  const Bytes rle = EncodePps(image.info, nullptr, PPS_RLE);
-  const Bytes zlib = EncodePps(image.info, nullptr, PPS_ZLIB);
+  ImageInfo image;
+  MakeImage(image, Kind::kTrueColourAlpha, 12, 5, 1, 0, rng);
+  const Bytes rle = EncodePps(image, nullptr, PPS_RLE);
+  const Bytes zlib = EncodePps(image, nullptr, PPS_ZLIB);
   struct Case {
     const char* what;
     const Bytes* base;
@@ -405,15 +420,15 @@ TEST_F(PpsFile, RefusesCorruptedFiles) {
       plat::PutU32(file.data(), c.offset, c.value);
     ExpectRefused(file, c.what);
   }
-  OwnedImage ok;
-  EXPECT_NE(DecodePps(rle.data(), rle.size(), ok.info), 0u) << "the unchanged file decodes";
+  ImageInfo ok;
+  EXPECT_NE(DecodePps(rle.data(), rle.size(), ok), 0u) << "the unchanged file decodes";
 }
 
 TEST_F(PpsFile, SaveWritesTheHeadersLength) {
   plat::Rng rng(9);
-  OwnedImage image;
-  MakeImage(image.info, Kind::kTrueColourAlpha, 5, 5, 1, 0, rng);
-  Bytes file = EncodePps(image.info, nullptr, PPS_RAW);
+  ImageInfo image;
+  MakeImage(image, Kind::kTrueColourAlpha, 5, 5, 1, 0, rng);
+  Bytes file = EncodePps(image, nullptr, PPS_RAW);
   Bytes padded = file;
   padded.resize(file.size() + 10, 0xAA);
   const std::string path = home_ + "saved.pps";

@@ -36,9 +36,10 @@ class TestModule : public ModuleBase {
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     Note("msg " + std::to_string(code) + " " + std::to_string(param));
     if (onMessage) return onMessage(code, param);
-    return 1;
+    return MODULE_MESSAGE_UNKNOWN;
   }
   uint32_t QueueCapacity() const override { return capacity; }
+  using ModuleBase::AdoptRecord;
 
   bool initResult = true;
   bool dispatch = true;
@@ -46,12 +47,23 @@ class TestModule : public ModuleBase {
   uint32_t capacity = 8192;
   std::function<void(TestModule&)> onUpdate;
   std::function<int32_t(int32_t code, intptr_t param)> onMessage;
+  using ModuleBase::OfferService;
 
  private:
   void Note(const std::string& what) { journal_.push_back(std::string(name_) + " " + what); }
   int32_t id_;
   const char* name_;
   Journal& journal_;
+};
+
+// A record that counts how many of its kind are alive, so a test sees each
+// discard; LeakSanitizer reports any that is never discarded.
+struct Tracked {
+  explicit Tracked(int& live) : live(live) { ++live; }
+  ~Tracked() { --live; }
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  int& live;
 };
 
 class GameCoreTest : public EngineTestHome {
@@ -77,8 +89,15 @@ class GameCoreTest : public EngineTestHome {
     return taken;
   }
   size_t Count(const std::string& entry) const { return std::count(journal_.begin(), journal_.end(), entry); }
+  // Posts a new Tracked record with a message; the post always succeeds.
+  void PostTracked(int32_t target, int32_t code = 2000) {
+    auto record = std::make_unique<Tracked>(live_);
+    EXPECT_GT(core_->PostMessageWithRecord(target, code, record), 0u);
+    EXPECT_EQ(record, nullptr);
+  }
 
   Journal journal_;
+  int live_ = 0;  // Tracked records alive
   std::unique_ptr<GameCore> core_ = std::make_unique<GameCore>();
 };
 
@@ -242,6 +261,155 @@ TEST_F(GameCoreTest, UndeliverableMessagesLeaveAfterTheTick) {
   EXPECT_EQ(core_->GetPendingCount(), 102u);
   TickAfter(5);
   EXPECT_EQ(core_->GetPendingCount(), 0u);
+}
+
+TEST_F(GameCoreTest, EveryPathThatDropsAPostedMessageDiscardsItsRecord) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    int liveBeforeTheLastStep;
+    bool endTheKernel;  // the last step: the kernel goes, else one more tick
+  };
+  const Case cases[] = {
+      {"no module has the target",
+       [this] {
+         Load(1002, "M");
+         PostTracked(1234);
+       },
+       1, false},
+      {"a report for the absent error module", [this] { PostTracked(MODULE_ID_ERROR, EM_ERROR); }, 1, false},
+      {"the queue passed its capacity",
+       [this] {
+         TestModule* module = Load(1001, "R");
+         module->dispatch = false;
+         module->capacity = 1;
+         PostTracked(1001);
+         PostTracked(1001);
+         TickAfter(5);  // collected: two queued, over the capacity of one
+       },
+       2, false},
+      {"the module was unloaded with messages in its queue",
+       [this] {
+         Load(1001, "R")->dispatch = false;
+         PostTracked(1001);
+         TickAfter(5);
+         EXPECT_EQ(core_->GetModule(1001)->GetQueue().GetCount(), 1u);
+         EXPECT_EQ(core_->UnloadModule(1001), VANTREL_RETURN_OK);
+       },
+       0, false},
+      {"the module was unloaded with messages still pending",
+       [this] {
+         Load(1002, "M");
+         PostTracked(1002);
+         EXPECT_EQ(core_->UnloadModule(1002), VANTREL_RETURN_OK);
+       },
+       1, false},
+      {"the kernel went away with messages pending",
+       [this] {
+         Load(1002, "M", false);
+         PostTracked(1002);
+         TickAfter(5);  // one waits in the disabled module's queue
+         PostTracked(1002);
+         PostTracked(1234);
+       },
+       3, true},
+      {"a kernel message whose record is not a module",
+       [this] { PostTracked(MODULE_ID_CORE, EM_LOAD_MODULE); }, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core_ = std::make_unique<GameCore>();
+    live_ = 0;
+    c.run();
+    EXPECT_EQ(live_, c.liveBeforeTheLastStep);
+    if (c.endTheKernel)
+      core_.reset();
+    else
+      TickAfter(5);
+    EXPECT_EQ(live_, 0);
+    if (core_) {
+      EXPECT_EQ(core_->GetPendingCount(), 0u);
+    }
+  }
+}
+
+TEST_F(GameCoreTest, ARecordLivesWhileItsMessageIsHandledAndGoesUnlessTheReceiverTakesIt) {
+  TestModule* module = Load(1002, "M");
+  std::unique_ptr<Tracked> kept;
+  std::vector<int> liveDuringHandling;
+  module->onMessage = [&](int32_t code, intptr_t param) {
+    liveDuringHandling.push_back(live_);
+    const Tracked* record = reinterpret_cast<const Tracked*>(param);
+    EXPECT_EQ(&record->live, &live_);
+    if (code == 2001) kept = module->AdoptRecord<Tracked>(param);
+    // Another type, or another address, takes nothing.
+    EXPECT_EQ(module->AdoptRecord<int>(param), nullptr);
+    EXPECT_EQ(module->AdoptRecord<Tracked>(param + 1), nullptr);
+    return VANTREL_RETURN_OK;
+  };
+  PostTracked(1002, 2000);
+  PostTracked(1002, 2001);
+  EXPECT_EQ(live_, 2);
+  TickAfter(11);
+  EXPECT_EQ(liveDuringHandling, (std::vector<int>{2, 1}));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(live_, 1);
+  kept.reset();
+  EXPECT_EQ(live_, 0);
+}
+
+TEST_F(GameCoreTest, APostFromAModuleWithoutAKernelLeavesTheRecordWithTheCaller) {
+  TestModule loose(1002, "Loose", journal_);
+  auto record = std::make_unique<Tracked>(live_);
+  EXPECT_EQ(loose.PostMessageWithRecord(1002, 1, record), 0u);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(live_, 1);
+}
+
+TEST_F(GameCoreTest, AModulePostedWithItsRecordIsLoadedOrDiscarded) {
+  std::unique_ptr<ModuleBase> posted = std::make_unique<TestModule>(1003, "Posted", journal_);
+  core_->PostMessageWithRecord(MODULE_ID_CORE, EM_LOAD_MODULE, posted);
+  EXPECT_EQ(posted, nullptr);
+  TickAfter(11);
+  ASSERT_NE(core_->GetModule(1003), nullptr);
+  EXPECT_FALSE(core_->GetModule(1003)->IsEnabled());
+  // Posted and never handled: the kernel's end deletes it.
+  posted = std::make_unique<TestModule>(1004, "Never", journal_);
+  core_->PostMessageWithRecord(MODULE_ID_CORE, EM_LOAD_MODULE, posted);
+  Take();
+  core_.reset();
+  EXPECT_EQ(Take(), (Journal{"Posted shutdown", "Posted deleted", "Never deleted"}));
+}
+
+TEST_F(GameCoreTest, ServicesAreFoundWhileTheirModuleIsLoaded) {
+  struct Clock {
+    int ticks = 0;
+  };
+  struct Store {
+    int items = 0;
+  };
+  Clock first, second;
+  Store store;
+  EXPECT_EQ(core_->FindService<Clock>(), nullptr);
+  // A module whose load fails offers nothing.
+  auto failing = std::make_unique<TestModule>(1001, "Failing", journal_);
+  failing->initResult = false;
+  failing->OfferService(&first);
+  core_->LoadModule(std::move(failing), true, false);
+  EXPECT_EQ(core_->FindService<Clock>(), nullptr);
+
+  Load(1002, "A")->OfferService(&first);
+  TestModule* b = Load(1003, "B");
+  b->OfferService(&second);
+  b->OfferService(&store);
+  EXPECT_EQ(core_->FindService<Clock>(), &first) << "the first module in load order";
+  EXPECT_EQ(core_->FindService<Store>(), &store);
+  EXPECT_EQ(b->FindService<Clock>(), &first);
+  core_->UnloadModule(1002);
+  EXPECT_EQ(core_->FindService<Clock>(), &second);
+  core_->UnloadModule(1003);
+  EXPECT_EQ(core_->FindService<Clock>(), nullptr);
+  EXPECT_EQ(core_->FindService<Store>(), nullptr);
 }
 
 TEST_F(GameCoreTest, DisableTakesEffectAfterEveryModuleHadItsTurn) {

@@ -8,8 +8,8 @@ namespace {
 
 std::vector<int32_t> PopCodes(MessageRing& ring) {
   std::vector<int32_t> codes;
-  ModuleMessage m;
-  while (ring.Pop(m)) codes.push_back(m.code);
+  PostedMessage m;
+  while (ring.Pop(m)) codes.push_back(m.message.code);
   return codes;
 }
 
@@ -37,9 +37,9 @@ TEST(MessageRingTest, GrowsAtTheSixteenthPushAndKeepsOrder) {
 TEST(MessageRingTest, PopsThenPushesNeverRunPastTheArray) {
   MessageRing ring;
   for (int i = 0; i < 14; ++i) ring.Push(1, i, 0, 0);
-  ModuleMessage m;
+  PostedMessage m;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(ring.Pop(m));
-  EXPECT_EQ(m.code, 4);
+  EXPECT_EQ(m.message.code, 4);
   for (int i = 14; i < 40; ++i) ring.Push(1, i, 0, 0);
   EXPECT_EQ(ring.GetCount(), 35u);
   EXPECT_EQ(PopCodes(ring), Range(5, 40));
@@ -51,24 +51,34 @@ TEST(MessageRingTest, ClearStartsOverAtTheFront) {
   for (int i = 0; i < 20; ++i) ring.Push(1, i, 0, 0);
   ring.Clear();
   EXPECT_EQ(ring.GetCount(), 0u);
-  ring.PushMessage({1, 77, 5, 6});
-  ModuleMessage m;
+  ring.PushMessage(ModuleMessage{1, 77, 5, 6});
+  PostedMessage m;
   ASSERT_TRUE(ring.Pop(m));
-  EXPECT_EQ(m.target, 1);
-  EXPECT_EQ(m.code, 77);
-  EXPECT_EQ(m.param, 5);
-  EXPECT_EQ(m.sender, 6);
+  EXPECT_EQ(m.message.target, 1);
+  EXPECT_EQ(m.message.code, 77);
+  EXPECT_EQ(m.message.param, 5);
+  EXPECT_EQ(m.message.sender, 6);
 }
 
 TEST(MessageRingTest, TakeFromListMovesOnlyTheModulesMessages) {
-  PendingList list = {{1002, 1, 0, 0}, {1010, 2, 0, 0}, {1002, 3, 0, 0}, {0, 4, 0, 0}, {1002, 5, 0, 0}};
+  PendingList list;
+  for (ModuleMessage m :
+       {ModuleMessage{1002, 1, 0, 0}, ModuleMessage{1010, 2, 0, 0}, ModuleMessage{1002, 3, 0, 0},
+        ModuleMessage{0, 4, 0, 0}, ModuleMessage{1002, 5, 0, 0}, ModuleMessage{1010, 6, 0, 0}})
+    list.Push(m);
+  EXPECT_EQ(list.size(), 6u);
   MessageRing ring;
   ring.Push(1002, 0, 0, 0);
   EXPECT_EQ(ring.TakeFromList(1002, list), 3u);
   EXPECT_EQ(PopCodes(ring), (std::vector<int32_t>{0, 1, 3, 5}));
+  EXPECT_EQ(ring.TakeFromList(1002, list), 0u);
+  EXPECT_EQ(list.size(), 3u);
+  // The other targets' messages wait in their own order.
   std::vector<int32_t> left;
-  for (const auto& m : list) left.push_back(m.code);
-  EXPECT_EQ(left, (std::vector<int32_t>{2, 4}));
+  for (const PostedMessage& m : list.Take(1010)) left.push_back(m.message.code);
+  EXPECT_EQ(left, (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(list.CountFor(0), 1u);
+  EXPECT_EQ(list.size(), 1u);
 }
 
 }  // namespace

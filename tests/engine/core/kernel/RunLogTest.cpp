@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/kernel/EngineLog.h"
+#include "platform/log/DailyLog.h"
 #include "tests/engine/core/EngineTestHome.h"
 
 namespace {
@@ -22,6 +24,18 @@ TEST_F(RunLogTest, StartEmptiesTheLogThenLinesAreAppended) {
             "2013/03/05     09:07:03     GameCore Start\r\n"
             "2013/03/05     09:07:03     abc\r\n"
             "2013/03/05     09:08:04     res \"100%d.png\" does not exists!\r\n");
+}
+
+TEST_F(RunLogTest, LogFilesCanBeTurnedOff) {
+  plat::SetLogFilesEnabled(false);
+  StartRunLog();
+  WriteRunLog("not written");
+  WriteDailyLog("not written either");
+  plat::DailyLogPrintf("nor this");
+  plat::SetLogFilesEnabled(true);
+  EXPECT_TRUE(std::filesystem::is_empty(home_)) << "no log file at all";
+  WriteDailyLog("back on");
+  EXPECT_EQ(DailyLog(), "2024/01/31     09:05:07      back on\r\n");
 }
 
 TEST_F(RunLogTest, LongTextsAreCut) {

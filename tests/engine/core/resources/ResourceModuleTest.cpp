@@ -198,7 +198,8 @@ TEST_F(ResourceModuleTest, BadPackageIndexIsRefusedEntryByEntryAndLogged) {
 TEST_F(ResourceModuleTest, UnreadablePackagesFailWithTheLogLineAndAnErrorReport) {
   GameCore core;
   ASSERT_EQ(core.LoadModule(std::make_unique<ResourceModule>(), true, false), VANTREL_RETURN_OK);
-  auto* module = static_cast<ResourceModule*>(core.GetModule(MODULE_ID_RESOURCE));
+  auto* module = core.FindService<ResourceModule>();
+  ASSERT_NE(module, nullptr);
   PutFile("short.pwr", std::string(100, '\0'));
   struct Case {
     const char* path;
@@ -213,6 +214,27 @@ TEST_F(ResourceModuleTest, UnreadablePackagesFailWithTheLogLineAndAnErrorReport)
   EXPECT_EQ(module->GetOpenFileCount(), 0u);
   core.Tick();  // the reports find no error module and are dropped
   EXPECT_EQ(core.GetPendingCount(), 0u);
+
+  // An error module, when one is loaded, reads the text the report carries.
+  struct ErrorSink : ModuleBase {
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    void Update() override { DispatchMessages(); }
+    int32_t GetID() const override { return MODULE_ID_ERROR; }
+    const char* GetName() const override { return "Errors"; }
+    int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
+      if (code == EM_ERROR) texts.emplace_back(reinterpret_cast<const char*>(param));
+      return VANTREL_RETURN_OK;
+    }
+    std::vector<std::string> texts;
+  };
+  auto sink = std::make_unique<ErrorSink>();
+  ErrorSink* errors = sink.get();
+  ASSERT_EQ(core.LoadModule(std::move(sink), true, false), VANTREL_RETURN_OK);
+  EXPECT_EQ(module->LoadPackage("short.pwr"), 0);
+  clock_.Advance(11);
+  core.Tick();
+  EXPECT_EQ(errors->texts, (std::vector<std::string>{"资源包short.pwr加载失败!"}));
 }
 
 TEST_F(ResourceModuleTest, ShutdownLeavesNoEntryWithAClosedFile) {
@@ -236,7 +258,8 @@ TEST_F(ResourceModuleTest, ShutdownLeavesNoEntryWithAClosedFile) {
 TEST_F(ResourceModuleTest, MessagesAddFilesFoldersAndPackages) {
   GameCore core;
   ASSERT_EQ(core.LoadModule(std::make_unique<ResourceModule>(), true, false), VANTREL_RETURN_OK);
-  auto* module = static_cast<ResourceModule*>(core.GetModule(MODULE_ID_RESOURCE));
+  auto* module = core.FindService<ResourceModule>();
+  ASSERT_NE(module, nullptr);
   PutFile("x.png", "x");
   PutFile("dir/y.png", "y");
   PutFile("dir/z.wav", "z");

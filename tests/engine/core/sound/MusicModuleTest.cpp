@@ -31,9 +31,9 @@ class DeliveryModule : public ModuleBase {
   int32_t GetID() const override { return MODULE_ID_OBJECT; }
   const char* GetName() const override { return "ObjectModule"; }
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
-    if (code != EM_DELIVER_AND_FREE) return 0;
-    std::unique_ptr<MessageRecord> record(reinterpret_cast<MessageRecord*>(param));
-    delivered.push_back(*record);
+    if (code != EM_DELIVER_AND_FREE) return MODULE_MESSAGE_NO_RESULT;
+    // The record came with the message, which frees it after this call.
+    delivered.push_back(*reinterpret_cast<const MessageRecord*>(param));
     return VANTREL_RETURN_OK;
   }
   std::vector<MessageRecord> delivered;

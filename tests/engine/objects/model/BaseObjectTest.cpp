@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input/InputState.h"
 #include "engine/objects/views/Sprite.h"
 #include "tests/engine/objects/FakeModules.h"
 
@@ -291,10 +292,11 @@ TEST_F(BaseObjectTest, DragMovesByThePointerDeltaAndInvalidates) {
   ASSERT_NE(drag, nullptr);
   EXPECT_EQ(drag->target, object->GetHandle());
   EXPECT_EQ(drag->message, EV_MOVE_TO);
-  // The pointer words an input state starts with: x, y, dx, dy.
-  const int32_t pointer[4] = {0, 0, 3, -4};
+  InputState pointer;
+  pointer.dx = 3;
+  pointer.dy = -4;
   kernel.module->changed.clear();
-  MessageRecord delivered = MakeSubscriptionDelivery(*drag, reinterpret_cast<intptr_t>(pointer));
+  MessageRecord delivered = MakeSubscriptionDelivery(*drag, reinterpret_cast<intptr_t>(&pointer));
   EXPECT_EQ(object->SendMessage(&delivered), 1);
   EXPECT_EQ(object->GetX(), 103.0);
   EXPECT_EQ(object->GetY(), 96.0);

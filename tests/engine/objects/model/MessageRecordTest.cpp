@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/engine/objects/FakeModules.h"
@@ -77,16 +79,53 @@ TEST(MessageRecordTest, DeliveryPathsByHandle) {
   EXPECT_TRUE(sender->received.empty());
 }
 
-TEST(MessageRecordTest, DataMessagesFreeTheirBlockOnce) {
-  // LeakSanitizer and AddressSanitizer catch a block kept or freed twice.
-  BaseObject object;
-  const char text[] = "payload";
-  for (int32_t id : {EV_DATA_MESSAGE, EV_DATA_MESSAGE_2}) {
-    MessageRecord record{1, id, MakeDataBlock(text, sizeof text), 0};
-    EXPECT_EQ(object.HandleMessage(&record), 1);
+// Reads the text of the data block a data message carries.
+class DataReader : public BaseObject {
+ public:
+  int32_t HandleMessage(const MessageRecord* record) override {
+    if ((record->message == EV_DATA_MESSAGE || record->message == EV_DATA_MESSAGE_2) && record->p1)
+      texts.emplace_back(reinterpret_cast<const char*>(record->p1));
+    return BaseObject::HandleMessage(record);
   }
-  MessageRecord empty{1, EV_DATA_MESSAGE, 0, 0};
-  EXPECT_EQ(object.HandleMessage(&empty), 1);
+  std::vector<std::string> texts;
+};
+
+TEST(MessageRecordTest, ADataBlockIsReadDuringDeliveryAndFreedOnceByItsOwner) {
+  // LeakSanitizer and AddressSanitizer catch a block kept or freed twice.
+  ObjectTestKernel kernel;
+  auto* sender = kernel.Make<DataReader>();
+  auto* parent = kernel.Make<DataReader>();
+  auto* first = kernel.Make<DataReader>();
+  auto* second = kernel.Make<DataReader>();
+  parent->AddChild(first, LINK_MESSAGES);
+  parent->AddChild(second, LINK_MESSAGES);
+  const char text[] = "payload";
+  struct Case {
+    const char* what;
+    int32_t target;
+    int32_t message;
+    int32_t sent;
+  };
+  const Case cases[] = {
+      {"a live target", parent->GetHandle(), EV_DATA_MESSAGE, 1},
+      {"the second data message", parent->GetHandle(), EV_DATA_MESSAGE_2, 1},
+      {"a target that is gone", 999, EV_DATA_MESSAGE, 0},
+  };
+  for (const Case& c : cases) {
+    DataBlock block = MakeDataBlock(text, std::strlen(text));
+    MessageRecord record{c.target, c.message, DataBlockParam(block), 0};
+    EXPECT_EQ(sender->SendMessage(&record), c.sent) << c.what;
+  }
+  EXPECT_EQ(parent->texts, (std::vector<std::string>{"payload", "payload"}));
+  // Forwarded to two children: both read it, and it is still freed once.
+  DataBlock block = MakeDataBlock(text, std::strlen(text));
+  MessageRecord record{parent->GetHandle(), EV_DATA_MESSAGE, DataBlockParam(block), 0};
+  parent->ForwardToChildren(&record);
+  EXPECT_EQ(first->texts, std::vector<std::string>{"payload"});
+  EXPECT_EQ(second->texts, std::vector<std::string>{"payload"});
+  MessageRecord empty{parent->GetHandle(), EV_DATA_MESSAGE, 0, 0};
+  EXPECT_EQ(parent->HandleMessage(&empty), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(MakeDataBlock(nullptr, 0).get())), "");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
+#include "engine/core/image/ImageStore.h"
 #include "engine/objects/views/Sprite.h"
 #include "tests/engine/objects/FakeModules.h"
 
@@ -88,27 +90,29 @@ TEST(ImageViewTest, SpriteDurationsBetweenFramesWrap) {
   EXPECT_EQ(sprite.GetImageView(), &sprite.GetView());
 }
 
-// A 3x2 image of two stacked frames; pixel bytes are (blue, green, red, alpha).
+// A 3x2 image of two stacked frames in a store of its own; pixel bytes are
+// (blue, green, red, alpha).
 struct TwoFrames {
   TwoFrames() {
+    ImageInfo image;
     image.id = 5;
     image.width = 3;
     image.height = 2;
     image.frameCount = 2;
     image.framesPerRow = 1;
     image.byteSize = 3 * 2 * 2 * 4;
-    image.pixels = new uint8_t[image.byteSize]();
+    image.pixels.reset(new uint8_t[image.byteSize]());
     ref.imageId = 5;
-    ref.image = &image;
+    ref.image = store.Add(std::move(image));
     ref.sourceWidth = 3;
     ref.sourceHeight = 2;
   }
-  ~TwoFrames() { FreeImageInfo(image); }
+  ImageInfo& Image() { return *store.Find(ref.image); }
   void Put(int frame, int x, int y, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-    uint8_t* p = image.pixels + ((frame * 2 + y) * 3 + x) * 4;
+    uint8_t* p = Image().pixels.get() + ((frame * 2 + y) * 3 + x) * 4;
     p[0] = b, p[1] = g, p[2] = r, p[3] = a;
   }
-  ImageInfo image;
+  ImageStore store;
   ImageRef ref;
 };
 
@@ -139,23 +143,24 @@ TEST(ImageViewTest, PixelQueriesReadTheCurrentFrameInsideTheSource) {
   view.SetImageRef(&wide);
   EXPECT_EQ(view.IsOpaqueAt(10, 10), 0);
   EXPECT_EQ(view.IsValid(), 1);
-  two.image.id = 6;  // reloaded under another id
+  two.Image().id = 6;  // reloaded under another id
   EXPECT_EQ(view.IsValid(), 0);
 }
 
 TEST(ImageViewTest, PalettedPixelsUseTheKeyAndThePalette) {
-  ImageInfo image;
-  image.width = 2;
-  image.height = 1;
-  image.frameCount = 1;
-  image.colourKey = 1;
-  image.flags = IMGF_PALETTE | IMGF_ALPHA;
-  image.paletteCount = 2;
-  image.palette = new uint8_t[6]{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
-  image.byteSize = 4;
-  image.pixels = new uint8_t[4]{0, 0xff, 1, 0xff};
+  ImageInfo paletted;
+  paletted.width = 2;
+  paletted.height = 1;
+  paletted.frameCount = 1;
+  paletted.colourKey = 1;
+  paletted.flags = IMGF_PALETTE | IMGF_ALPHA;
+  paletted.paletteCount = 2;
+  paletted.palette.reset(new uint8_t[6]{0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
+  paletted.byteSize = 4;
+  paletted.pixels.reset(new uint8_t[4]{0, 0xff, 1, 0xff});
+  ImageStore store;
   ImageRef ref;
-  ref.image = &image;
+  ref.image = store.Add(std::move(paletted));
   ref.sourceWidth = 2;
   ref.sourceHeight = 1;
   ImageView view;
@@ -164,11 +169,57 @@ TEST(ImageViewTest, PalettedPixelsUseTheKeyAndThePalette) {
   EXPECT_EQ(view.IsOpaqueAt(1, 0), 0);  // the key index
   EXPECT_EQ(view.GetColourAt(0, 0), 0x302010u);
   EXPECT_EQ(view.GetAlphaAt(1, 0), 0xffu);
+  ImageInfo& image = *view.GetImage();
   image.flags = IMGF_PALETTE;
   image.pixels[1] = 1;
   EXPECT_EQ(view.GetAlphaAt(1, 0), 0u);
   EXPECT_EQ(view.GetAlphaAt(0, 0), 255u);
-  FreeImageInfo(image);
+}
+
+TEST(ImageViewTest, AViewOfARemovedImageFindsNothingAndAnswersAsEmpty) {
+  // The sanitizer build reports any read of the freed descriptor.
+  FakePaintModule images;
+  images.AddImage("gone", 2, 2, {10, 20, 30}, 0xff000000);
+  Sprite sprite;
+  ImageRef ref = images.GetImageRef("gone");
+  sprite.SetImage(&ref, true);
+  ImageView& view = sprite.GetView();
+  ASSERT_EQ(view.IsValid(), 1);
+  EXPECT_EQ(view.SetFrame(1), 20u);
+  images.RemoveImage("gone");
+  // A new image may take the freed slot: the old handle still finds nothing.
+  images.AddImage("other", 2, 2, {}, 0xffffffff);
+  struct Case {
+    const char* what;
+    int64_t value;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"valid", view.IsValid(), 0},
+      {"image", view.GetImage() != nullptr, 0},
+      {"opaque", view.IsOpaqueAt(0, 0), 0},
+      {"colour", view.GetColourAt(0, 0), 0},
+      {"alpha", view.GetAlphaAt(0, 0), 0},
+      {"frame count", view.GetFrameCount(), 0},
+      {"duration", view.GetFrameDuration(1), 0},
+      {"total", view.GetTotalDuration(), 0},
+      {"set frame", view.SetFrame(2), 0},
+      {"next frame", view.NextFrame(), 0},
+      {"update frame", view.UpdateFrame(15, 0), 0},
+      {"colour key", view.GetColourKey(), NO_TINT},
+      {"origin", view.GetOriginX(), 0},
+      {"id kept", view.GetImageId(), ref.imageId},
+      {"frame kept", view.GetFrame(), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+  view.MarkChanged();
+  sprite.AddFlags(OBJF_PIXEL_HIT);
+  EXPECT_EQ(sprite.HitTest(static_cast<int32_t>(sprite.GetX()), static_cast<int32_t>(sprite.GetY())), 0);
+  // Re-bound by its name, as the paint module does for a stale view.
+  ImageRef again = images.GetImageRef("other");
+  view.SetImage(again.image);
+  EXPECT_EQ(view.GetFrameCount(), 1);
+  EXPECT_EQ(view.IsValid(), 0) << "the view's image id is still the removed one's";
 }
 
 TEST(ImageViewTest, ExtractImageFrameCopiesOneGridCell) {
@@ -179,11 +230,11 @@ TEST(ImageViewTest, ExtractImageFrameCopiesOneGridCell) {
   grid.frameCount = 4;
   grid.framesPerRow = 2;
   grid.flags = IMGF_DURATIONS | IMGF_ALPHA;
-  grid.durations = new uint32_t[4]{1, 2, 3, 4};
+  grid.durations.reset(new uint32_t[4]{1, 2, 3, 4});
   grid.colourKey = 0x123456;
   grid.originX = -3;
   grid.byteSize = 4 * 4 * 4;
-  grid.pixels = new uint8_t[grid.byteSize];
+  grid.pixels.reset(new uint8_t[grid.byteSize]);
   for (int cell = 0; cell < 4; ++cell)
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x)
@@ -218,10 +269,10 @@ TEST(ImageViewTest, ACellBeyondThe32BitByteCountGivesAnEmptyDescriptor) {
   strip.height = 16385;
   strip.frameCount = 1;
   strip.byteSize = 1 << 20;
-  strip.pixels = new uint8_t[strip.byteSize]();
+  strip.pixels.reset(new uint8_t[strip.byteSize]());
   ImageInfo cell;
   cell.byteSize = 4;
-  cell.pixels = new uint8_t[4]();
+  cell.pixels.reset(new uint8_t[4]());
   ExtractImageFrame(cell, strip, 0);
   EXPECT_EQ(cell.pixels, nullptr);
   EXPECT_EQ(cell.byteSize, 0u);
