@@ -605,6 +605,8 @@ TEST_F(Connection, AFloodAgainstABusyOwnerStaysWithinTheQueueLimit) {
   TempLogHome home;
   ASSERT_TRUE(home.Valid());
   ASSERT_TRUE(Open());
+  // Notifications go to a connection the server has accepted.
+  ASSERT_TRUE(server_.WaitForConnections(1, 5000));
   constexpr size_t kFlood = plat::kMaxPostedMessages + 5000;
   for (size_t i = 0; i < kFlood; ++i) server_.PushNotification(340000, {1, 2, 3});
   // This thread owns the connection and takes no message while its request
