@@ -2,6 +2,7 @@
 // motion come from the inventory's arguments) and the character portraits.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "tools/skin-gen/Paint.h"
 #include "tools/skin-gen/Recipes.h"
@@ -169,6 +170,7 @@ void Hand(cairo_t* cr, double x, double y, double s) {
 void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r, double t, double w,
            double h) {
   double wave = std::sin(t * 2 * M_PI);
+  double pr = r * 1.3;  // props at the side are drawn larger than the face's own marks
   if (kind == "blush") {
     for (int s = -1; s <= 1; s += 2) {
       cairo_save(cr);
@@ -201,13 +203,13 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
     TextStyle q;
     q.face = Face::Sans;
     q.bold = true;
-    q.size = r * 0.9;
+    q.size = pr * 0.9;
     q.fill = Hex(0x2a6fd6);
     q.outline = 1;
     q.outlineColour = Hex(0xffffff);
-    DrawTextCentred(cr, "?", w - r * 0.35, r * 0.45 + wave * 1.5, q);
+    DrawTextCentred(cr, "?", w - pr * 0.35, pr * 0.45 + wave * 1.5, q);
   } else if (kind == "sparkle") {
-    StarPath(cr, w - r * 0.3, r * 0.35, r * 0.22 * (1 + 0.3 * wave), r * 0.08, t * M_PI);
+    StarPath(cr, w - pr * 0.3, pr * 0.35, pr * 0.22 * (1 + 0.3 * wave), pr * 0.08, t * M_PI);
     SetRgb(cr, Hex(0xffffff));
     cairo_fill_preserve(cr);
     SetRgb(cr, Hex(0xffb300));
@@ -220,21 +222,21 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
     z.fill = Hex(0x2a6fd6);
     for (int i = 0; i < 3; ++i) {
       double k = std::fmod(t + i / 3.0, 1.0);
-      z.size = r * (0.25 + 0.25 * k);
+      z.size = pr * (0.25 + 0.25 * k);
       z.fillAlpha = 1 - k * 0.6;
-      DrawTextCentred(cr, "z", w - r * 0.5 + k * r * 0.2, r * 0.8 - k * r * 0.6, z);
+      DrawTextCentred(cr, "z", w - pr * 0.5 + k * pr * 0.2, pr * 0.8 - k * pr * 0.6, z);
     }
   } else if (kind == "wave") {
-    Hand(cr, w - r * 0.28 + wave * 1.5, cy - r * 0.05 - std::abs(wave) * 1.5, r * 0.22);
+    Hand(cr, w - pr * 0.28 + wave * 1.5, cy - pr * 0.05 - std::abs(wave) * 1.5, pr * 0.22);
   } else if (kind == "clap") {
     double gap = r * (0.12 + 0.12 * std::abs(wave));
     Hand(cr, cx - gap - r * 0.15, cy + r * 0.72, r * 0.2);
     Hand(cr, cx + gap + r * 0.15, cy + r * 0.72, r * 0.2);
   } else if (kind == "fist") {
-    Hand(cr, w - r * 0.3, cy + r * 0.4 - std::abs(wave) * 2, r * 0.24);
+    Hand(cr, w - pr * 0.3, cy + pr * 0.4 - std::abs(wave) * 2, pr * 0.24);
   } else if (kind == "v" || kind == "thumb") {
-    double x = w - r * 0.32, y = cy + r * 0.45 - std::abs(wave) * 1.5;
-    Hand(cr, x, y, r * 0.2);
+    double x = w - pr * 0.32, y = cy + pr * 0.45 - std::abs(wave) * 1.5;
+    Hand(cr, x, y, pr * 0.2);
     SetRgb(cr, Hex(0xffd15c));
     if (kind == "v") {
       RoundRect(cr, x - r * 0.16, y - r * 0.55, r * 0.1, r * 0.45, r * 0.05);
@@ -261,12 +263,12 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
       cairo_restore(cr);
     }
   } else if (kind == "purse") {
-    double x = w - r * 0.4, y = h - r * 0.35;
-    RoundRect(cr, x - r * 0.3, y - r * 0.22, r * 0.6, r * 0.44, r * 0.12);
+    double x = w - pr * 0.4, y = h - pr * 0.35;
+    RoundRect(cr, x - pr * 0.3, y - pr * 0.22, pr * 0.6, pr * 0.44, pr * 0.12);
     SetRgb(cr, Hex(0x9a6a3a));
     cairo_fill(cr);
-    cairo_move_to(cr, x - r * 0.1, y - r * 0.2);
-    cairo_line_to(cr, x - r * 0.1 + wave, y + r * 0.5);
+    cairo_move_to(cr, x - pr * 0.1, y - pr * 0.2);
+    cairo_line_to(cr, x - pr * 0.1 + wave, y + pr * 0.5);
     SetRgb(cr, Hex(0x7a7a7a), 0.7);
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
@@ -286,7 +288,7 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
     cairo_fill(cr);
   } else if (kind == "think") {
     for (int i = 0; i < 3; ++i) {
-      Circle(cr, w - r * (0.6 - i * 0.16), r * (0.65 - i * 0.18), r * (0.06 + i * 0.04));
+      Circle(cr, w - pr * (0.6 - i * 0.16), pr * (0.65 - i * 0.18), pr * (0.06 + i * 0.04));
       SetRgb(cr, Hex(0xffffff), 0.95);
       cairo_fill_preserve(cr);
       SetRgb(cr, Hex(0x7a8a99));
@@ -297,25 +299,25 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
     Hand(cr, cx - r * 0.12 + wave, cy + r * 0.75, r * 0.22);
     Hand(cr, cx + r * 0.12 + wave, cy + r * 0.75, r * 0.22);
   } else if (kind == "rose") {
-    double x = w - r * 0.35, y = h - r * 0.55 + wave;
+    double x = w - pr * 0.35, y = h - pr * 0.55 + wave;
     cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x - r * 0.15, h - 1);
+    cairo_line_to(cr, x - pr * 0.15, h - 1);
     SetRgb(cr, Hex(0x2f8a3c));
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    Circle(cr, x, y, r * 0.2);
+    Circle(cr, x, y, pr * 0.2);
     SetRgb(cr, Hex(0xe0283c));
     cairo_fill(cr);
-    cairo_arc(cr, x, y, r * 0.1, 0, 1.5 * M_PI);
+    cairo_arc(cr, x, y, pr * 0.1, 0, 1.5 * M_PI);
     SetRgb(cr, Hex(0x8a0a1c));
     cairo_set_line_width(cr, 0.7);
     cairo_stroke(cr);
   } else if (kind == "bomb") {
-    double x = w - r * 0.4, y = h - r * 0.4;
-    Circle(cr, x, y, r * 0.3);
+    double x = w - pr * 0.4, y = h - pr * 0.4;
+    Circle(cr, x, y, pr * 0.3);
     SetRgb(cr, Hex(0x222428));
     cairo_fill(cr);
-    StarPath(cr, x + r * 0.25, y - r * 0.38, r * 0.14 * (1.2 + wave * 0.4), r * 0.06, t * 3);
+    StarPath(cr, x + pr * 0.25, y - pr * 0.38, pr * 0.14 * (1.2 + wave * 0.4), pr * 0.06, t * 3);
     SetRgb(cr, Hex(0xff9a1a));
     cairo_fill(cr);
   }
@@ -325,7 +327,12 @@ void Emoticon(cairo_t* cr, const SkinItem& item, int frame, int) {
   double w = item.width, h = item.height;
   double t = item.frames > 1 ? static_cast<double>(frame) / item.frames : 0;
   double bob = item.frames > 1 ? std::sin(t * 2 * M_PI) * h * 0.03 : 0;
-  double r = std::min(w, h) * 0.4, cx = w / 2, cy = h / 2 + bob;
+  // A face with a prop at its side leaves the prop room on the right.
+  const std::string extra = item.TextArg("extra");
+  static const char* const kSideProps[] = {"wave",  "fist",     "v",       "thumb", "rose", "bomb",
+                                           "purse", "question", "sparkle", "zzz",   "think"};
+  bool side = std::find(std::begin(kSideProps), std::end(kSideProps), extra) != std::end(kSideProps);
+  double r = std::min(w, h) * (side ? 0.36 : 0.4), cx = side ? w * 0.42 : w / 2, cy = h / 2 + bob;
   std::string tint = item.TextArg("tint");
   Rgb light = Hex(0xffe979), dark = Hex(0xf2a900);
   if (tint == "red") light = Hex(0xff9a6a), dark = Hex(0xe04a2a);
@@ -340,7 +347,7 @@ void Emoticon(cairo_t* cr, const SkinItem& item, int frame, int) {
   SetRgb(cr, Hex(0xa86400));
   cairo_set_line_width(cr, std::max(1.0, r * 0.06));
   cairo_stroke(cr);
-  if (item.TextArg("extra") == "ingot") {  // the god of wealth wears a hat
+  if (extra == "ingot") {  // the god of wealth wears a hat
     RoundRect(cr, cx - r * 0.55, cy - r * 1.1, r * 1.1, r * 0.45, r * 0.15);
     SetRgb(cr, Hex(0xc8282d));
     cairo_fill(cr);
@@ -348,7 +355,7 @@ void Emoticon(cairo_t* cr, const SkinItem& item, int frame, int) {
   bool blink = item.frames > 2 && frame == item.frames - 2;
   Eyes(cr, item.TextArg("eyes", "dot"), cx, cy, r, blink);
   Mouth(cr, item.TextArg("mouth", "smile"), cx, cy, r, 0.5 + 0.5 * std::sin(t * 2 * M_PI));
-  Extra(cr, item.TextArg("extra"), cx, cy, r, t, w, h);
+  Extra(cr, extra, cx, cy, r, t, w, h);
 }
 
 // ---- portraits
@@ -380,23 +387,79 @@ void Portrait(cairo_t* cr, const SkinItem& item, int, int character) {
   FillPathVertical(cr, 0, h, look.backTop, look.backBottom);
   double hr = tall ? w * 0.2 : w * 0.24;  // head radius
   double hx = w / 2, hy = tall ? h * 0.2 : h * 0.42;
-  // Shoulders and body.
+  // Neck, then the body: a bust for the small sizes, a standing figure for
+  // the tall one.
   double sy = hy + hr * 1.15;
-  cairo_move_to(cr, hx - hr * 0.45, hy + hr * 0.8);
-  cairo_line_to(cr, hx + hr * 0.45, hy + hr * 0.8);
-  cairo_line_to(cr, hx + hr * 0.45, sy + hr * 0.3);
-  cairo_line_to(cr, hx - hr * 0.45, sy + hr * 0.3);
-  cairo_close_path(cr);
+  cairo_rectangle(cr, hx - hr * 0.32, hy + hr * 0.7, hr * 0.64, sy - hy - hr * 0.55);
   SetRgb(cr, Darker(look.skin, 0.08));
   cairo_fill(cr);
-  double bodyW = tall ? w * 0.9 : w * 1.0, bodyBottom = tall ? h * 0.92 : h + 2;
-  cairo_move_to(cr, hx - bodyW / 2, bodyBottom);
-  cairo_curve_to(cr, hx - bodyW / 2, sy + hr * 0.2, hx - hr * 1.3, sy, hx, sy);
-  cairo_curve_to(cr, hx + hr * 1.3, sy, hx + bodyW / 2, sy + hr * 0.2, hx + bodyW / 2, bodyBottom);
-  cairo_close_path(cr);
-  cairo_path_t* body = cairo_copy_path(cr);
-  FillPathVertical(cr, sy, bodyBottom, Lighter(look.shirt, 0.15), Darker(look.shirt, 0.25));
-  if (tall) {  // a collar, buttons and the legs below the waist
+  if (!tall) {
+    double bodyW = w * 1.0, bodyBottom = h + 2;
+    cairo_move_to(cr, hx - bodyW / 2, bodyBottom);
+    cairo_curve_to(cr, hx - bodyW / 2, sy + hr * 0.2, hx - hr * 1.3, sy, hx, sy);
+    cairo_curve_to(cr, hx + hr * 1.3, sy, hx + bodyW / 2, sy + hr * 0.2, hx + bodyW / 2, bodyBottom);
+    cairo_close_path(cr);
+    FillPathVertical(cr, sy, bodyBottom, Lighter(look.shirt, 0.15), Darker(look.shirt, 0.25));
+  } else {
+    const double sw = w * 0.33;  // half the shoulders' width
+    const double waist = h * 0.64, ww = w * 0.22;
+    Rgb trousers = look.woman ? Darker(look.shirt, 0.35) : Hex(0x2b3140);
+    // Legs, or a skirt over them, and shoes.
+    if (look.woman) {
+      for (int s = -1; s <= 1; s += 2) {
+        cairo_rectangle(cr, hx + s * w * 0.09 - w * 0.045, h * 0.8, w * 0.09, h * 0.15);
+        SetRgb(cr, Darker(look.skin, 0.05));
+        cairo_fill(cr);
+      }
+      cairo_move_to(cr, hx - ww, waist);
+      cairo_line_to(cr, hx + ww, waist);
+      cairo_line_to(cr, hx + w * 0.3, h * 0.82);
+      cairo_line_to(cr, hx - w * 0.3, h * 0.82);
+      cairo_close_path(cr);
+      FillPathVertical(cr, waist, h * 0.82, trousers, Darker(trousers, 0.2));
+    } else {
+      for (int s = -1; s <= 1; s += 2) {
+        cairo_move_to(cr, hx + s * 1.5, waist);
+        cairo_line_to(cr, hx + s * ww, waist);
+        cairo_line_to(cr, hx + s * w * 0.2, h * 0.95);
+        cairo_line_to(cr, hx + s * w * 0.03, h * 0.95);
+        cairo_close_path(cr);
+        SetRgb(cr, trousers);
+        cairo_fill(cr);
+      }
+    }
+    for (int s = -1; s <= 1; s += 2) {
+      RoundRect(cr, hx + s * w * 0.115 - w * 0.085, h * 0.945, w * 0.17, h * 0.035, 3);
+      SetRgb(cr, Hex(0x1e1a18));
+      cairo_fill(cr);
+    }
+    // Arms hang beside the body, hands at the hips.
+    for (int s = -1; s <= 1; s += 2) {
+      cairo_move_to(cr, hx + s * (sw - 2), sy + 4);
+      cairo_curve_to(cr, hx + s * (sw + 8), sy + 10, hx + s * (sw + 6), waist - 10, hx + s * (sw + 2),
+                     waist + 12);
+      cairo_line_to(cr, hx + s * (sw - 10), waist + 12);
+      cairo_curve_to(cr, hx + s * (sw - 8), waist - 10, hx + s * (sw - 10), sy + 30, hx + s * (sw - 14),
+                     sy + 20);
+      cairo_close_path(cr);
+      SetRgb(cr, Darker(look.shirt, 0.18));
+      cairo_fill(cr);
+      Circle(cr, hx + s * (sw - 4), waist + 17, w * 0.05);
+      SetRgb(cr, look.skin);
+      cairo_fill(cr);
+    }
+    // The torso: rounded shoulders narrowing to the waist.
+    cairo_move_to(cr, hx - sw, sy + 14);
+    cairo_curve_to(cr, hx - sw, sy + 2, hx - sw + 8, sy, hx - hr * 0.6, sy);
+    cairo_line_to(cr, hx + hr * 0.6, sy);
+    cairo_curve_to(cr, hx + sw - 8, sy, hx + sw, sy + 2, hx + sw, sy + 14);
+    cairo_line_to(cr, hx + ww + 2, waist + 2);
+    cairo_line_to(cr, hx - ww - 2, waist + 2);
+    cairo_close_path(cr);
+    FillPathVertical(cr, sy, waist, Lighter(look.shirt, 0.18), Darker(look.shirt, 0.15));
+    cairo_rectangle(cr, hx - ww - 2, waist - 4, 2 * ww + 4, 6);
+    SetRgb(cr, Darker(look.shirt, 0.5));
+    cairo_fill(cr);
     cairo_move_to(cr, hx - hr * 0.5, sy + 1);
     cairo_line_to(cr, hx, sy + hr * 0.7);
     cairo_line_to(cr, hx + hr * 0.5, sy + 1);
@@ -408,12 +471,7 @@ void Portrait(cairo_t* cr, const SkinItem& item, int, int character) {
       SetRgb(cr, Hex(0xffffff), 0.7);
       cairo_fill(cr);
     }
-    cairo_rectangle(cr, hx - bodyW * 0.32, bodyBottom - 1, bodyW * 0.28, h - bodyBottom + 1);
-    cairo_rectangle(cr, hx + bodyW * 0.04, bodyBottom - 1, bodyW * 0.28, h - bodyBottom + 1);
-    SetRgb(cr, Darker(look.shirt, 0.55));
-    cairo_fill(cr);
   }
-  cairo_path_destroy(body);
   // Hair behind the head for long hair.
   if (look.woman) {
     cairo_move_to(cr, hx - hr * 1.1, hy + hr * (tall ? 1.6 : 1.3));

@@ -622,6 +622,14 @@ void ResultBoard(cairo_t* cr, const SkinItem& item, int, int) {
     RoundRect(cr, 230, y + 14, 70, 50, 5);
     SetRgb(cr, Hex(0x000000), 0.25);
     cairo_fill(cr);
+    for (int row = 0; row < 2; ++row) {  // portrait slots, centred at (54, 94 + 40 k)
+      RoundRect(cr, 37.5, 77.5 + (team * 2 + row) * 40, 33, 33, 3);
+      SetRgb(cr, Hex(0x000000), 0.3);
+      cairo_fill_preserve(cr);
+      SetRgb(cr, pal::kGold, 0.6);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
   }
   cairo_rectangle(cr, 20, 238, w - 40, 1);
   SetRgb(cr, pal::kGold, 0.4);

@@ -493,6 +493,49 @@ void Board(cairo_t* cr, const SkinItem& item, int, int) {
         item.text);
 }
 
+// The tournament result box: the portrait at (15, 15), the rank at (170, 30)
+// on a ribbon, the prize text in the middle, a button at the bottom.
+void MatchResult(cairo_t* cr, const SkinItem& item, int, int) {
+  double w = item.width, h = item.height;
+  Panel(cr, w, h, false, 0, "");
+  RoundRect(cr, 12.5, 12.5, 53, 53, 4);
+  SetRgb(cr, pal::kGold);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  // A ribbon behind the rank.
+  cairo_move_to(cr, 90, 14);
+  cairo_line_to(cr, w - 16, 14);
+  cairo_line_to(cr, w - 26, 31);
+  cairo_line_to(cr, w - 16, 48);
+  cairo_line_to(cr, 90, 48);
+  cairo_line_to(cr, 100, 31);
+  cairo_close_path(cr);
+  cairo_path_t* path = cairo_copy_path(cr);
+  FillPathVertical(cr, 14, 48, Hex(0xb3262b), Hex(0x7c1418));
+  cairo_append_path(cr, path);
+  cairo_path_destroy(path);
+  SetRgb(cr, pal::kGold);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  TextStyle t;
+  t.size = 13;
+  t.bold = true;
+  t.fill = pal::kGoldLight;
+  t.shadow = 1;
+  DrawTextCentred(cr, item.text, w / 2 + 30, 62, t);
+  RoundRect(cr, 28, 86, w - 56, 108, 6);
+  SetRgb(cr, Hex(0x000000), 0.28);
+  cairo_fill_preserve(cr);
+  SetRgb(cr, pal::kGold, 0.45);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  for (int s = 0; s < 2; ++s) {
+    StarPath(cr, s ? w - 40 : 40, 210, 7, 3);
+    SetRgb(cr, pal::kGold, 0.7);
+    cairo_fill(cr);
+  }
+}
+
 void TextCard(cairo_t* cr, const SkinItem& item, int, int) {
   double w = item.width, h = item.height;
   Circle(cr, 18, h / 2, 13);
@@ -654,10 +697,9 @@ void GlyphStrip(cairo_t* cr, const SkinItem& item, int frame, bool digits) {
     }
     return;
   }
-  // A glyph strip of a proportional text puts a one-byte character in the
-  // left half of a fixed cell: ':' is drawn in the left half.
-  if (!digits && ascii) maxW = w / 2 - 1;
-  DrawTextCentred(cr, ch, (!digits && ascii) ? w / 4 : w / 2, h / 2, t, maxW);
+  // The strips serve proportional bitmap texts, where every glyph takes its
+  // frame's whole width, one-byte characters (':') included.
+  DrawTextCentred(cr, ch, w / 2, h / 2, t, maxW);
 }
 
 void Glyphs(cairo_t* cr, const SkinItem& item, int frame, int) {
@@ -913,7 +955,7 @@ void MatchPanel(cairo_t* cr, const SkinItem& item, int, int) {
   FillPathVertical(cr, split, split + 16, Hex(0x3e8a60), Hex(0x2a6a48));
   // Words of the panel, from the inventory: three column heads, two labels.
   std::vector<std::string> words = item.TextList();
-  words.resize(5);
+  words.resize(4);
   TextStyle head;
   head.size = 11;
   head.fill = pal::kCream;
@@ -934,8 +976,8 @@ void MatchPanel(cairo_t* cr, const SkinItem& item, int, int) {
   TextStyle label;
   label.size = 12;
   label.fill = Hex(0xcdecd1);
-  DrawTextLeft(cr, words[3], 76, 112, label);
-  DrawTextLeft(cr, words[4], 76, 134, label);
+  // The rank and the players left are drawn as "12/48" right of the label.
+  DrawTextLeft(cr, words[3], 76, 121, label);
   cairo_rectangle(cr, 0, 0, 1, h);
   cairo_rectangle(cr, w - 1, 0, 1, h);
   SetRgb(cr, Hex(0x8fae94));
@@ -1132,6 +1174,7 @@ void RegisterWidgetRecipes() {
   AddRecipe("game-icon", GameIcon);
   AddRecipe("board", Board);
   AddRecipe("text-card", TextCard);
+  AddRecipe("match-result", MatchResult);
   AddRecipe("notice", Notice);
   AddRecipe("anim-wait", AnimWait);
   AddRecipe("anim-banner", AnimBanner);
