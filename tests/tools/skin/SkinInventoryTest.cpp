@@ -142,6 +142,90 @@ TEST(SkinInventoryTest, ExtensionsFollowFramesAndCaps) {
   EXPECT_EQ(Find("replayico")->Extension(), ".ico");
 }
 
+TEST(SkinInventoryTest, PicturesHoldWhatTheProgramDrawsOnThem) {
+  // Sizes the program's layout relies on; 0 leaves a side free.
+  struct Case {
+    const char* title;
+    int minW, minH, maxW, maxH;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Frame_Top", 0, 25, 0, 25, "the views start at y 25 whatever the caption's height"},
+      {"Frame_Left", 4, 0, 4, 0, "the views keep a 4-pixel margin"},
+      {"Frame_Right", 4, 0, 4, 0, "the views keep a 4-pixel margin"},
+      {"Frame_Bottom", 0, 4, 0, 4, "the views keep a 4-pixel margin"},
+      {"PlayerBoardSmall", 112, 33, 0, 0, "the 32 x 30 portrait at (80, height - 33)"},
+      {"UserListBlock", 0, 31, 0, 0, "a portrait's top 30 rows at y + 1"},
+      {"复选框", 0, 16, 0, 0, "the label canvas is as high as the box, its 12-pixel text at y 4"},
+      {"chat", 172, 125, 0, 0, "the 160 x 80 text canvas at (12, 20) or (12, 45)"},
+      {"bit_cardmaster", 16 * 13 + 10 + 16, 14 * 7 + 30 + 13, 0, 0,
+       "14 columns of 16 from x 10, 8 rows of 14 from y 30"},
+      {"bit_cardmaster_player", 12 * 9 + 13 + 12, 28 * 2 + 20 + 28, 0, 0, "10 x 3 corners of 12 x 28"},
+      {"结算框_有奖", 504 + 12, 284 + 16, 0, 0, "the close button at (504, 20), OK at y 284"},
+      {"bit_playerdetail", 10 + 135, 290 + 14, 0, 0,
+       "the 135 x 270 portrait at (10, 10), the buy button at y 290"},
+      {"bit_systemboard", 200 + 32, 163 + 14, 0, 0, "OK and Cancel centred at x 145 and 200, y 163"},
+      {"bit_gamesetboard", 176 + 32, 177 + 14, 0, 0, "OK and Cancel at x 84 and 176, y 177"},
+      {"MatchResultDlg", 140 + 110, 140 + 50, 0, 0, "the 220 x 100 prize text centred at (140, 140)"},
+      {"游戏信息框", 80 + 4 * 14 + 28, 40 + 32, 0, 0,
+       "\"%d分\" in pen digits at (80, 10), the corner at (85, 40)"},
+      {"word_waitmatchstart", 0, 0, 40, 42, "glyphs of a 40 x 42 cell"},
+      {"word_washturn", 0, 0, 40, 42, "glyphs of a 40 x 42 cell"},
+      {"word_resttable", 0, 0, 40, 42, "glyphs of a 40 x 42 cell"},
+      {"zez向前翻页", 0, 0, 36, 36, "a cell of the emoticon grid (pitch 36)"},
+      {"zez向后翻页", 0, 0, 36, 36, "a cell of the emoticon grid (pitch 36)"},
+      {"系统通知框_头像背景", 34, 34, 0, 0, "a frame around a 32 x 32 portrait"},
+      {"快速设银图标", 0, 0, 23, 23, "menu icons up to 23 pixels keep their size"},
+      {"保险箱图标", 0, 0, 23, 23, "menu icons up to 23 pixels keep their size"},
+      {"保险箱框线", 0, 0, 366 - 5, 0, "drawn at x 5 inside the 366-pixel safe box"},
+      {"保险箱广告", 0, 0, 366, 0, "centred in the 366-pixel safe box"},
+  };
+  for (const Case& c : cases) {
+    const SkinItem* item = Find(c.title);
+    ASSERT_NE(item, nullptr) << c.title;
+    SCOPED_TRACE(item->title + ": " + c.why);
+    if (c.minW) {
+      EXPECT_GE(item->width, c.minW);
+    }
+    if (c.minH) {
+      EXPECT_GE(item->height, c.minH);
+    }
+    if (c.maxW) {
+      EXPECT_LE(item->width, c.maxW);
+    }
+    if (c.maxH) {
+      EXPECT_LE(item->height, c.maxH);
+    }
+  }
+}
+
+TEST(SkinInventoryTest, RowsOfButtonsFitTheirBoards) {
+  // The input bar: its button row at y 6, the input field at y 32.
+  const SkinItem* bar = Find("SystemInputBar");
+  EXPECT_GE(bar->height, 32 + Find("InputBoxBkg")->height);
+  for (const char* name : {"btnFace", "qz清屏按钮", "qz截屏按钮", "qz投诉按钮", "qz保险箱按钮"})
+    EXPECT_LE(6 + Find(name)->height, 32) << name;
+  // The replay board: play at x 30, reset, back and forward 15 apart, the bar
+  // 10 after them, open-file at the right end minus 30.
+  const SkinItem* board = Find("Rep_bitBoard");
+  double x = 30 + Find("Rep_btnPlay")->width / 2.0;
+  for (const char* name : {"Rep_btnReset", "Rep_btnPreStep", "Rep_btnNextStep"}) x += 15 + Find(name)->width;
+  x += 10 + Find("Rep_Rrogressbar")->width;
+  EXPECT_LT(x, board->width - 30 - Find("Rep_btnOpenFile")->width / 2.0);
+  for (const char* name : {"Rep_btnPlay", "Rep_btnStop", "Rep_btnOpenFile"})
+    EXPECT_LE(Find(name)->height, board->height);
+  // Both readings of the horizontal scroll bar's thickness, its image's width
+  // and its height, give the same number.
+  EXPECT_EQ(Find("ScrollBar_HorzBack")->width, Find("ScrollBar_HorzBack")->height);
+  // The bottom row of the table: buttons 28 apart.
+  for (const char* name : {"btn_SortBomb", "btn_510K", "btn_Sort3", "btn_Sort2", "btn_Sort1", "btn_SortType",
+                           "btn_SortBig", "btn_SortSmall", "btn_SortCard"})
+    EXPECT_LE(Find(name)->width, 28) << name;
+  // Auto-play and result buttons 70 apart at the bottom left.
+  EXPECT_LE(Find("btn_AutoPlay")->width / 2.0 + Find("btn_CheckResult")->width / 2.0, 70);
+  EXPECT_LE(Find("btn_CancelAutoPlay")->width / 2.0 + Find("btn_CheckResult")->width / 2.0, 70);
+}
+
 TEST(SkinInventoryTest, TitlesThatDifferOnlyInCaseAreTwoResources) {
   ASSERT_NE(Find("Snd_msg"), nullptr);
   ASSERT_NE(Find("snd_msg"), nullptr);
