@@ -199,6 +199,33 @@ TEST(SkinInventoryTest, PicturesHoldWhatTheProgramDrawsOnThem) {
   }
 }
 
+TEST(SkinInventoryTest, GlyphsBesideDigitsFillTheirCells) {
+  // A number's cell is twice a digit frame wide: a one-byte glyph takes half
+  // of it (a digit's width), a two-byte glyph all of it.
+  struct Case {
+    const char* digits;
+    const char* glyph;
+    int cells;  // 1 for a two-byte character, 0 for a one-byte sign
+  };
+  const Case cases[] = {
+      {"digit_Pen", "str_分", 1},
+      {"digit_restcard", "word_zhang", 1},
+      {"ScoreDigit", "ScoreUnite", 1},
+      {"ScoreDigitMatch", "ScoreUniteMatch", 1},
+      {"digit_MatchRank", "char_第", 1},
+      {"digit_MatchRank", "char_名", 1},
+      {"抓分数字_黄", "抓分数字_黄_加号", 0},
+      {"抓分数字_黄", "抓分数字_黄_减号", 0},
+  };
+  for (const Case& c : cases) {
+    const SkinItem* digits = Find(c.digits);
+    const SkinItem* glyph = Find(c.glyph);
+    ASSERT_TRUE(digits && glyph) << c.glyph;
+    EXPECT_EQ(glyph->width, c.cells ? 2 * digits->width : digits->width) << glyph->title;
+    EXPECT_EQ(glyph->height, digits->height) << glyph->title;
+  }
+}
+
 TEST(SkinInventoryTest, RowsOfButtonsFitTheirBoards) {
   // The input bar: its button row at y 6, the input field at y 32.
   const SkinItem* bar = Find("SystemInputBar");
