@@ -15,6 +15,7 @@
 #include <set>
 
 #include "engine/core/resources/ResourceCategory.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/Gbk.h"
 #include "tests/tools/skin/SkinTestSupport.h"
@@ -75,6 +76,10 @@ TEST_P(SkinPackagesTest, EveryTitleIsInItsPackagesWithItsFramesAndSize) {
         EXPECT_EQ(w, item.width);
         EXPECT_EQ(h, item.height);
         EXPECT_EQ(item.frames, 1);
+        plat::DecodedImage image;  // and the program's own decoder reads it
+        std::string error;
+        EXPECT_TRUE(plat::DecodeImage({data, size}, plat::kImagePng, &image, &error)) << error;
+        EXPECT_EQ(image.frameCount, 1);
       } else if (item.kind == "sound") {
         long samples = skintest::WavSamples(data, size);
         EXPECT_GT(samples, 0);

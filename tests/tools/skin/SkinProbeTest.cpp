@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/image/ImageDecoder.h"
 #include "tests/tools/skin/SkinTestSupport.h"
 
 extern char** environ;
@@ -84,6 +85,54 @@ TEST(SkinProbeTest, EveryFrameShowsItsOwnColourInsideItsBorder) {
     }
   }
   EXPECT_GT(frames, 900);
+}
+
+TEST(SkinProbeTest, SingleFramesReadThroughTheProgramsDecodersShowTheirColours) {
+  auto map = ReadColourMap();
+  LoadedSkin skin(PROBE_SKIN_DIR "/");
+  int checked = 0;
+  auto check = [&](const SkinItem& item, int character, const std::string& bytes, int type) {
+    SCOPED_TRACE(item.title + " " + std::to_string(character));
+    plat::DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, type,
+                                  &image, &error))
+        << error;
+    ASSERT_EQ(image.frameCount, 1);
+    ASSERT_EQ(image.width, item.width);
+    ASSERT_EQ(image.height, item.height);
+    ASSERT_FALSE(image.paletted);
+    auto it = map.find({item.title, character, 0});
+    ASSERT_NE(it, map.end());
+    auto rgb = [&](int x, int y) {
+      const uint8_t* p = image.Frame(0) + (static_cast<size_t>(y) * image.width + x) * 4;
+      return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+    };
+    const bool thin = item.width < 3 || item.height < 3;
+    EXPECT_EQ(rgb(1, 1), it->second.fill);
+    EXPECT_EQ(rgb(0, 0), thin ? it->second.fill : it->second.border);
+    ++checked;
+  };
+  for (const SkinItem& item : Inventory()) {
+    const std::string ext = item.Extension();
+    if (ext != ".png" && ext != ".bmp" && ext != ".ico") continue;
+    const int type = ext == ".png" ? plat::kImagePng : ext == ".bmp" ? plat::kImageBmp : plat::kImageIco;
+    if (item.InPackage()) {
+      ResourceEntry* entry = skin.Entry(item.titleGbk, ".imge");
+      ASSERT_NE(entry, nullptr) << item.title;
+      check(item, 0, std::string(reinterpret_cast<const char*>(entry->data.data()), entry->size), type);
+    } else if (item.kind == "portrait") {
+      for (int c = 0; c < item.CharacterCount(); ++c)
+        check(item, c,
+              ReadFile(std::filesystem::path(PROBE_SKIN_DIR) / kSkinCharacterFolder / std::to_string(c) /
+                       item.FileName()),
+              type);
+    } else {
+      const char* folder = item.packages[0] == "skins" ? kSkinPackageFolder : kSkinHallCommonFolder;
+      check(item, 0, ReadFile(std::filesystem::path(PROBE_SKIN_DIR) / folder / item.FileName()), type);
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 TEST(SkinProbeTest, TemplatesHaveATransparentCrossInFrameZero) {
