@@ -220,7 +220,7 @@ void DrawPreview(cairo_t* cr, double ox, double oy, const PreviewLookup& find) {
   // The last play in the middle, a pass mark, the clock and the trick points.
   const int played[3] = {1, 14, 40};
   for (int i = 0; i < 3; ++i) m.Draw(U8(u8"牌正面71x96"), played[i], l + vw / 2 - 60 + i * 22, t + 180);
-  m.Centred(U8(u8"不出"), 0, l + 200, t + vh / 2 + 60);
+  m.Centred(U8(u8"不出"), 0, r - 200, t + vh / 2 + 50);
   m.Number("digiti_Clock", "15", r - 200, t + vh / 2 - 12);
   m.Number("digit_turnScore", "25", r - 50, t + 20);
   // Play buttons, the bottom rows.
