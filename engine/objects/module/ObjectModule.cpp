@@ -1,0 +1,479 @@
+#include "engine/objects/module/ObjectModule.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/core/kernel/EngineLog.h"
+#include "engine/core/kernel/GameCore.h"
+#include "engine/objects/model/InputEventRecord.h"
+#include "engine/objects/model/ObjectGeometry.h"
+#include "engine/objects/views/Sprite.h"
+#include "platform/display/Display.h"
+
+namespace {
+
+TextRendererFactory textRendererFactory = nullptr;
+
+// z as the draw order compares it: NaN after everything, so the order stays
+// a strict one whatever a state holds.
+double OrderedZ(double z) {
+  return std::isnan(z) ? std::numeric_limits<double>::infinity() : z;
+}
+
+plat::RECT Offset(const plat::RECT& r, int32_t dx, int32_t dy) {
+  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// A box that holds every rectangle StateTouchesRect can find the state
+// touching: its bounds when it is upright; when it is turned, the square its
+// test turns (grown for the truncated centre and the rounded corners) about
+// that centre.
+plat::RECT TouchReach(const ObjectState& state) {
+  RECT bounds;
+  GetStateBounds(&bounds, &state);
+  if (state.angle == 0) return bounds;
+  const double halfDiagonal = std::sqrt(state.width * state.width / 4 + state.height * state.height / 4);
+  const int32_t reach = TruncateToInt((halfDiagonal + 4) * 1.5) + 3;
+  const int32_t cx = TruncateToInt(state.x), cy = TruncateToInt(state.y);
+  return {cx - reach, cy - reach, cx + reach, cy + reach};
+}
+
+bool Overlaps(const plat::RECT& a, const plat::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether the state touches one of the rectangles, which all lie inside
+// `reach`: the exact test runs only for those the object can reach.
+bool TouchesAny(const ObjectState& state, const std::vector<RECT>& rects, const RECT& reach) {
+  const RECT box = TouchReach(state);
+  if (!Overlaps(box, reach)) return false;
+  for (const RECT& rect : rects)
+    if (Overlaps(box, rect) && StateTouchesRect(&rect, &state)) return true;
+  return false;
+}
+
+}  // namespace
+
+void SetTextRendererFactory(TextRendererFactory factory) {
+  textRendererFactory = factory;
+}
+
+bool ObjectModule::DrawKeyLess::operator()(const DrawKey& a, const DrawKey& b) const {
+  if (a.layer != b.layer) return a.layer < b.layer;
+  const double za = OrderedZ(a.z), zb = OrderedZ(b.z);
+  if (za != zb) return za < zb;
+  return a.handle < b.handle;
+}
+
+ObjectModule::ObjectModule() {
+  OfferService<ObjectRegistry>(this);
+  OfferService<ObjectModule>(this);
+  if (textRendererFactory) textRenderer_ = textRendererFactory();
+}
+
+ObjectModule::~ObjectModule() {
+  if (!objects_.empty()) Shutdown();
+}
+
+bool ObjectModule::Init() {
+  initialised_ = true;
+  return true;
+}
+
+void ObjectModule::Shutdown() {
+  // Objects first: their destructors may still post, allocate events or
+  // delete linked parts through this module.
+  for (auto& [handle, node] : objects_) node.object->RemoveAllChildren();
+  while (!objects_.empty()) RemoveObject(objects_.begin()->first);
+  scheduler_.Clear();
+  std::lock_guard lock(drawLock_);
+  drawList_.clear();
+  dirty_.clear();
+  spareRequest_.reset();
+  initialised_ = false;
+}
+
+void ObjectModule::Update() {
+  DispatchMessages();
+  RunEvents();
+  BuildPaintRequest();
+}
+
+int32_t ObjectModule::OnMessage(int32_t code, intptr_t param, intptr_t sender) {
+  switch (code) {
+    case EM_DELETE_OBJECT:
+      RemoveObject(static_cast<int32_t>(param));
+      return 0;
+    case EM_DELIVER_POSTED:
+      if (auto record = AdoptRecord<MessageRecord>(param)) DeliverMessage(record.get());
+      return 1;
+    case EM_SEND_RECORD:
+      return DeliverMessage(reinterpret_cast<const MessageRecord*>(param));
+    case EM_POST_RECORD:
+      PostMessage(reinterpret_cast<const MessageRecord*>(param));
+      return 1;
+    case EM_DELIVER_AND_FREE: {
+      // A record posted as a plain heap record is freed here after its
+      // delivery; one posted with a releasing deleter is released by the
+      // dispatch; a bare pointer goes back through the sender's callback.
+      auto owned = AdoptRecord<MessageRecord>(param);
+      auto* record = reinterpret_cast<MessageRecord*>(param);
+      DeliverMessage(record);
+      if (!owned && sender) reinterpret_cast<RecordReleaseCallback>(sender)(0, record, 0);
+      return 0;
+    }
+    case EM_INPUT_EVENT: {
+      auto owned = AdoptRecord<InputEventRecord>(param);
+      DeliverMessage(reinterpret_cast<const MessageRecord*>(param));
+      if (owned)
+        PostMessageWithRecord(MODULE_ID_INPUT, EM_RELEASE_INPUT_EVENT, owned);
+      else
+        PostMessage(MODULE_ID_INPUT, EM_RELEASE_INPUT_EVENT, param);
+      return 0;
+    }
+    case EM_OBJECT_CHANGED:
+      OnObjectChanged(static_cast<int32_t>(param));
+      return 0;
+    case EM_ADD_TIMED_EVENT:
+      AddEvent(AdoptRecord<TimedEvent>(param));
+      return 0;
+    case EM_BEGIN_GROUP:
+      BeginGroup(AdoptRecord<EventGroup>(param));
+      return 0;
+    case EM_NEXT_GROUP:
+      NextGroup(AdoptRecord<EventGroup>(param));
+      return 0;
+    case EM_END_GROUP:
+      EndGroup();
+      return 0;
+    case EM_CANCEL_EVENT:
+      CancelEvent(static_cast<uint32_t>(param));
+      return 0;
+    case EM_CANCEL_GROUP:
+      CancelGroup(static_cast<uint64_t>(param));
+      return 0;
+    case EM_CANCEL_OBJECT_EVENTS:
+      CancelObjectEvents(static_cast<int32_t>(param));
+      return 0;
+    case EM_REDRAW_ALL:
+      RedrawAll();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- Objects ----------------------------------------------------------------
+
+int32_t ObjectModule::AddObject(BaseObject* object, BaseObject* source) {
+  if (!object || (object->GetHandle() != 0 && FindByHandle(object->GetHandle()) == object)) return 0;
+  const int32_t handle = ++lastHandle_;
+  object->AttachRegistered(GetCore(), handle);
+  ObjectNode& node = objects_[handle];
+  node.object.reset(object);
+  object->GetState(&node.shadow);
+  {
+    std::lock_guard lock(drawLock_);
+    const RECT screen = GetScreenRect(node.shadow);
+    if (IsInView(node.shadow, screen)) {
+      AddDirtyRect(screen);
+      DrawListInsert(node);
+    }
+  }
+  object->InheritOwner(source);
+  return object->OnCreate();
+}
+
+BaseObject* ObjectModule::CreateObject(BaseObject* source) {
+  auto* object = new BaseObject();
+  AddObject(object, source);
+  return object;
+}
+
+Sprite* ObjectModule::CreateSprite(const ImageRef* image, BaseObject* source) {
+  auto* sprite = new Sprite();
+  if (image) sprite->SetImage(image, true);
+  AddObject(sprite, source);
+  return sprite;
+}
+
+void ObjectModule::RemoveObject(int32_t handle) {
+  CancelObjectEvents(handle);
+  auto found = objects_.find(handle);
+  if (found == objects_.end()) return;
+  // Out of the map before the destructor runs: it may remove linked parts,
+  // and a message about this handle must find nothing from now on.
+  auto entry = objects_.extract(found);
+  ObjectNode& node = entry.mapped();
+  {
+    std::lock_guard lock(drawLock_);
+    if (node.inDrawList) {
+      // Where it was last drawn, which its live state need not show.
+      AddDirtyRect(GetScreenRect(node.shadow));
+      DrawListRemove(node);
+    }
+  }
+  node.object.reset();
+}
+
+void ObjectModule::OnObjectChanged(int32_t handle) {
+  auto found = objects_.find(handle);
+  if (found == objects_.end()) return;
+  ObjectNode& node = found->second;
+  std::lock_guard lock(drawLock_);
+  ObjectState now;
+  node.object->GetState(&now);
+  const RECT before = GetScreenRect(node.shadow), after = GetScreenRect(now);
+  const bool inView = IsInView(now, after);
+  // The area it leaves and the area it takes. Screen rectangles are
+  // compared, not only the geometry: a clip rectangle that shrinks leaves
+  // pixels to repaint although the object did not move.
+  if (node.inDrawList) AddDirtyRect(before);
+  if (inView && !(node.inDrawList && before == after)) AddDirtyRect(after);
+  node.shadow = now;
+  if (inView) {
+    const DrawKey key{static_cast<uint32_t>(now.layer), now.z, static_cast<uint32_t>(handle)};
+    const bool moved = !node.inDrawList || DrawKeyLess()(key, node.key) || DrawKeyLess()(node.key, key);
+    if (moved) {
+      if (node.inDrawList) DrawListRemove(node);
+      DrawListInsert(node);
+    }
+  } else if (node.inDrawList) {
+    DrawListRemove(node);
+  }
+}
+
+BaseObject* ObjectModule::PickAt(int32_t x, int32_t y) {
+  std::lock_guard lock(drawLock_);
+  const int32_t wx = x + view_.left, wy = y + view_.top;
+  BaseObject* best = nullptr;
+  uint32_t bestLayer = 0;
+  double bestZ = pickBaseZ_;
+  for (const auto& [key, node] : drawList_) {
+    BaseObject* object = node->object.get();
+    if (!object->IsActive() || object->IsInputTransparent() || !object->HitTest(wx, wy)) continue;
+    const uint32_t layer = static_cast<uint32_t>(object->GetLayer());
+    const double z = object->GetZ();
+    if (layer > bestLayer || (layer == bestLayer && z > bestZ)) {
+      best = object;
+      bestLayer = layer;
+      bestZ = z;
+    }
+  }
+  return best;
+}
+
+int32_t ObjectModule::FindFocusable(int32_t handle) const {
+  for (const BaseObject* object = FindByHandle(handle); object; object = object->GetParent())
+    if (object->IsFocusable()) return object->GetHandle();
+  return 0;
+}
+
+BaseObject* ObjectModule::FindByName(const char* name) const {
+  if (!name) return nullptr;
+  for (const auto& [handle, node] : objects_) {
+    const char* own = node.object->GetName();
+    if (own && std::strcmp(own, name) == 0) return node.object.get();
+  }
+  return nullptr;
+}
+
+BaseObject* ObjectModule::FindByHandle(int32_t handle) const {
+  auto found = objects_.find(handle);
+  return found == objects_.end() ? nullptr : found->second.object.get();
+}
+
+double ObjectModule::GetMaxZ(int32_t layer) {
+  double maxZ = 0.0;
+  for (const auto& [handle, node] : objects_)
+    if (node.object->GetLayer() == layer && node.object->GetZ() > maxZ) maxZ = node.object->GetZ();
+  return maxZ;
+}
+
+// ---- Messages ---------------------------------------------------------------
+
+int32_t ObjectModule::DeliverMessage(const MessageRecord* record) {
+  if (!record || record->target == 0 || record->message == 0) return 0;
+  BaseObject* target = FindByHandle(record->target);
+  return target ? target->HandleMessage(record) : 0;
+}
+
+int32_t ObjectModule::PostMessage(const MessageRecord* record) {
+  if (!record || record->target == 0 || record->message == 0 || !GetCore()) return 0;
+  auto copy = std::make_unique<MessageRecord>(*record);
+  PostMessageWithRecord(MODULE_ID_OBJECT, EM_DELIVER_POSTED, copy);
+  return 1;
+}
+
+void ObjectModule::ReportError(const char* text) {
+  // No error module is loaded in this program: the report then goes to the
+  // daily log.
+  if (!SendMessage(MODULE_ID_ERROR, EM_ERROR, reinterpret_cast<intptr_t>(text))) WriteDailyLog("%s", text);
+}
+
+// ---- View and painting -------------------------------------------------------
+
+RECT ObjectModule::GetScreenRect(const ObjectState& state) {
+  RECT bounds;
+  GetStateBounds(&bounds, &state);
+  if (!(state.flags & OBJF_CLIP)) return bounds;
+  RECT clipped;
+  plat::IntersectRect(&clipped, bounds, state.clip);
+  return clipped;
+}
+
+bool ObjectModule::IsInView(const ObjectState& state, const RECT& screen) const {
+  return state.visible != 0 && !(state.flags & OBJF_NOT_DRAWN) && Overlaps(screen, view_);
+}
+
+void ObjectModule::DrawListInsert(ObjectNode& node) {
+  node.key = {static_cast<uint32_t>(node.shadow.layer), node.shadow.z,
+              static_cast<uint32_t>(node.object->GetHandle())};
+  drawList_.emplace(node.key, &node);
+  node.inDrawList = true;
+}
+
+void ObjectModule::DrawListRemove(ObjectNode& node) {
+  if (node.inDrawList) drawList_.erase(node.key);
+  node.inDrawList = false;
+}
+
+void ObjectModule::AddDirtyRect(const RECT& rect) {
+  RECT clipped;
+  if (!plat::IntersectRect(&clipped, rect, view_)) return;
+  std::lock_guard lock(drawLock_);
+  for (RECT& stored : dirty_) {
+    RECT both;
+    plat::UnionRect(&both, clipped, stored);
+    if (both == clipped) {
+      stored = clipped;
+      return;
+    }
+    if (both == stored) return;
+    // Edges in line: one rectangle, with whatever lies between them.
+    if ((clipped.left == stored.left && clipped.right == stored.right) ||
+        (clipped.top == stored.top && clipped.bottom == stored.bottom)) {
+      stored = both;
+      return;
+    }
+  }
+  dirty_.push_back(clipped);
+}
+
+void ObjectModule::SetViewSize(int32_t width, int32_t height) {
+  view_.left = viewCentreX_ - (width + 1) / 2;
+  view_.right = view_.left + width;
+  view_.top = viewCentreY_ - (height + 1) / 2;
+  view_.bottom = view_.top + height;
+  RebuildDrawList();
+}
+
+void ObjectModule::SetViewCentre(int32_t x, int32_t y) {
+  view_ = Offset(view_, x - viewCentreX_, y - viewCentreY_);
+  viewCentreX_ = x;
+  viewCentreY_ = y;
+  RebuildDrawList();
+}
+
+void ObjectModule::RebuildDrawList() {
+  std::lock_guard lock(drawLock_);
+  drawList_.clear();
+  for (auto& [handle, node] : objects_) {
+    node.inDrawList = false;
+    node.object->GetState(&node.shadow);
+    const RECT screen = GetScreenRect(node.shadow);
+    if (IsInView(node.shadow, screen)) {
+      DrawListInsert(node);
+      AddDirtyRect(screen);
+    }
+  }
+}
+
+void ObjectModule::RedrawAll() {
+  AddDirtyRect(view_);
+  BuildPaintRequest();
+}
+
+bool ObjectModule::IsWindowShown() const {
+  if (windowShown_) return windowShown_();
+  GameCore* core = GetCore();
+  auto* window = core ? static_cast<plat::HWND>(core->GetWindow()) : nullptr;
+  return window && plat::IsDisplayWindow(window) && !plat::IsIconic(window);
+}
+
+void ObjectModule::BuildPaintRequest() {
+  if (dirty_.empty() || !IsWindowShown()) return;
+  PaintRequestPtr request = spareRequest_ ? std::move(spareRequest_) : std::make_unique<PaintRequest>();
+  {
+    std::lock_guard lock(drawLock_);
+    request->viewCentreX = viewCentreX_;
+    request->viewCentreY = viewCentreY_;
+    request->rects.clear();
+    request->nodes.clear();
+    RECT reach = {};
+    if (fullRedraw_) {
+      request->rects.push_back({0, 0, view_.Width(), view_.Height()});
+    } else {
+      for (const RECT& rect : dirty_) {
+        request->rects.push_back(Offset(rect, -view_.left, -view_.top));
+        plat::UnionRect(&reach, reach, rect);
+      }
+    }
+    for (const auto& [key, node] : drawList_) {
+      BaseObject* object = node->object.get();
+      ImageViewBase* view = object->GetImageView();
+      if (!view) continue;
+      DrawNode& draw = request->nodes.emplace_back();
+      object->GetState(&draw.state);
+      draw.imageView = dynamic_cast<ImageView*>(view);
+      if (!draw.imageView || (!fullRedraw_ && !TouchesAny(draw.state, dirty_, reach))) {
+        request->nodes.pop_back();
+        continue;
+      }
+      draw.state.x -= view_.left;
+      draw.state.y -= view_.top;
+      draw.handle = object->GetHandle();
+    }
+    dirty_.clear();
+  }
+  SendMessage(MODULE_ID_PAINT, EM_PAINT_FRAME, PaintFrameParam(request));
+  if (request) {
+    // Handed back: the views are the objects', so nothing of them is kept.
+    request->nodes.clear();
+    spareRequest_ = std::move(request);
+  }
+}
+
+int32_t ObjectModule::GetDrawIndex(int32_t handle) const {
+  std::lock_guard lock(drawLock_);
+  int32_t index = 0;
+  for (const auto& [key, node] : drawList_) {
+    if (node->object->GetHandle() == handle) return index;
+    ++index;
+  }
+  return -1;
+}
+
+int32_t ObjectModule::IsDrawListSorted() const {
+  std::lock_guard lock(drawLock_);
+  uint32_t layer = 0;
+  double z = -9999999.0;
+  for (const auto& [key, node] : drawList_) {
+    const uint32_t nodeLayer = static_cast<uint32_t>(node->shadow.layer);
+    if (nodeLayer < layer || (nodeLayer == layer && node->shadow.z < z)) return 0;
+    layer = nodeLayer;
+    z = node->shadow.z;
+  }
+  return 1;
+}
+
+// ---- Timed events -----------------------------------------------------------
+
+std::unique_ptr<TimedEvent> ObjectModule::AllocEvent() {
+  return initialised_ ? scheduler_.AllocEvent() : nullptr;
+}
+
+std::unique_ptr<EventGroup> ObjectModule::AllocGroup() {
+  return initialised_ ? scheduler_.AllocGroup() : nullptr;
+}
