@@ -267,6 +267,7 @@ TEST_F(RegistryTest, DeletesNameAHandleSoASecondDeleteFindsNothing) {
   EXPECT_EQ(loose->GetParent(), nullptr);
   EXPECT_EQ(module->OnMessage(EM_DELETE_OBJECT, handle, 0), 0);
   EXPECT_EQ(died.size(), 2u);
+  loose->log = nullptr;  // it outlives `died`
 }
 
 TEST_F(RegistryTest, EveryInputEventGoesBackToTheInputModuleDeliveredOrNot) {
