@@ -43,16 +43,6 @@ bool Overlaps(const plat::RECT& a, const plat::RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Whether the state touches one of the rectangles, which all lie inside
-// `reach`: the exact test runs only for those the object can reach.
-bool TouchesAny(const ObjectState& state, const std::vector<RECT>& rects, const RECT& reach) {
-  const RECT box = TouchReach(state);
-  if (!Overlaps(box, reach)) return false;
-  for (const RECT& rect : rects)
-    if (Overlaps(box, rect) && StateTouchesRect(&rect, &state)) return true;
-  return false;
-}
-
 }  // namespace
 
 void SetTextRendererFactory(TextRendererFactory factory) {
@@ -247,19 +237,22 @@ void ObjectModule::OnObjectChanged(int32_t handle) {
 BaseObject* ObjectModule::PickAt(int32_t x, int32_t y) {
   std::lock_guard lock(drawLock_);
   const int32_t wx = x + view_.left, wy = y + view_.top;
+  // From the top of the draw list down: the first object hit has the highest
+  // layer and depth; among objects of the same layer and depth the one drawn
+  // first (the lowest handle) is taken, so the walk goes on through them.
   BaseObject* best = nullptr;
-  uint32_t bestLayer = 0;
-  double bestZ = pickBaseZ_;
-  for (const auto& [key, node] : drawList_) {
-    BaseObject* object = node->object.get();
+  DrawKey bestKey{};
+  for (auto entry = drawList_.rbegin(); entry != drawList_.rend(); ++entry) {
+    const DrawKey& key = entry->first;
+    if (best && (key.layer != bestKey.layer || key.z != bestKey.z)) break;
+    if (std::isnan(key.z)) continue;
+    // Layer 0 is picked only above the base depth, and everything below
+    // this entry lies deeper still.
+    if (key.layer == 0 && !(key.z > pickBaseZ_)) break;
+    BaseObject* object = entry->second->object.get();
     if (!object->IsActive() || object->IsInputTransparent() || !object->HitTest(wx, wy)) continue;
-    const uint32_t layer = static_cast<uint32_t>(object->GetLayer());
-    const double z = object->GetZ();
-    if (layer > bestLayer || (layer == bestLayer && z > bestZ)) {
-      best = object;
-      bestLayer = layer;
-      bestZ = z;
-    }
+    best = object;
+    bestKey = key;
   }
   return best;
 }
@@ -343,18 +336,21 @@ void ObjectModule::AddDirtyRect(const RECT& rect) {
   RECT clipped;
   if (!plat::IntersectRect(&clipped, rect, view_)) return;
   std::lock_guard lock(drawLock_);
+  // Neither is empty, so the union equals one of them exactly when that one
+  // covers the other.
+  const auto covers = [](const RECT& a, const RECT& b) {
+    return a.left <= b.left && a.top <= b.top && a.right >= b.right && a.bottom >= b.bottom;
+  };
   for (RECT& stored : dirty_) {
-    RECT both;
-    plat::UnionRect(&both, clipped, stored);
-    if (both == clipped) {
+    if (covers(clipped, stored)) {
       stored = clipped;
       return;
     }
-    if (both == stored) return;
+    if (covers(stored, clipped)) return;
     // Edges in line: one rectangle, with whatever lies between them.
     if ((clipped.left == stored.left && clipped.right == stored.right) ||
         (clipped.top == stored.top && clipped.bottom == stored.bottom)) {
-      stored = both;
+      plat::UnionRect(&stored, stored, clipped);
       return;
     }
   }
@@ -411,28 +407,30 @@ void ObjectModule::BuildPaintRequest() {
     request->viewCentreY = viewCentreY_;
     request->rects.clear();
     request->nodes.clear();
-    RECT reach = {};
     if (fullRedraw_) {
       request->rects.push_back({0, 0, view_.Width(), view_.Height()});
     } else {
-      for (const RECT& rect : dirty_) {
-        request->rects.push_back(Offset(rect, -view_.left, -view_.top));
-        plat::UnionRect(&reach, reach, rect);
-      }
+      for (const RECT& rect : dirty_) request->rects.push_back(Offset(rect, -view_.left, -view_.top));
+      dirtyIndex_.Build(dirty_);
     }
+    ObjectState state;
     for (const auto& [key, node] : drawList_) {
       BaseObject* object = node->object.get();
       ImageViewBase* view = object->GetImageView();
       if (!view) continue;
-      DrawNode& draw = request->nodes.emplace_back();
-      object->GetState(&draw.state);
-      draw.imageView = dynamic_cast<ImageView*>(view);
-      if (!draw.imageView || (!fullRedraw_ && !TouchesAny(draw.state, dirty_, reach))) {
-        request->nodes.pop_back();
+      object->GetState(&state);
+      // The exact test runs only for the rectangles the object can reach.
+      if (!fullRedraw_ && !dirtyIndex_.AnyTouching(TouchReach(state), [&state](const RECT& rect) {
+            return StateTouchesRect(&rect, &state) != 0;
+          }))
         continue;
-      }
+      auto* imageView = dynamic_cast<ImageView*>(view);
+      if (!imageView) continue;
+      DrawNode& draw = request->nodes.emplace_back();
+      draw.state = state;
       draw.state.x -= view_.left;
       draw.state.y -= view_.top;
+      draw.imageView = imageView;
       draw.handle = object->GetHandle();
     }
     dirty_.clear();

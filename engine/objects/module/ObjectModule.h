@@ -24,6 +24,7 @@
 #include "engine/objects/model/ObjectRegistry.h"
 #include "engine/objects/module/EventScheduler.h"
 #include "engine/objects/module/PaintRequest.h"
+#include "engine/objects/module/RectIndex.h"
 #include "platform/base/Types.h"
 
 class Sprite;
@@ -92,9 +93,10 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   void OnObjectChanged(int32_t handle);
 
   // The topmost pickable object under a point of the client area: the
-  // highest layer, then the strictly highest z; among equals the one drawn
-  // first. Inactive and input-transparent objects are skipped; an object of
-  // layer 0 must have a z above the pick base z.
+  // highest layer, then the highest z, as the draw list orders them (the
+  // picture shows them so); among equals the one drawn first. Inactive and
+  // input-transparent objects are skipped; an object of layer 0 must have a
+  // z above the pick base z.
   BaseObject* PickAt(int32_t x, int32_t y);
   // The nearest focusable object from this one up its parent chain; 0 none.
   int32_t FindFocusable(int32_t handle) const;
@@ -206,6 +208,7 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   std::function<bool()> windowShown_;
   // The request the paint module handed back, kept for the next frame.
   PaintRequestPtr spareRequest_;
+  RectIndex dirtyIndex_;
   EventScheduler scheduler_{*this};
   TextRendererPtr textRenderer_;
 };

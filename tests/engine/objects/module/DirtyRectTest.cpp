@@ -3,11 +3,14 @@
 // built from them (minimised windows, full redraws, view coordinates).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/objects/module/ObjectModule.h"
+#include "engine/objects/module/RectIndex.h"
 #include "platform/display/Display.h"
 #include "tests/engine/objects/module/ModuleTestKit.h"
 
@@ -299,6 +302,46 @@ TEST_F(DirtyRectTest, APaintModuleMayKeepTheRequestOrHandItBack) {
   object->Invalidate();
   Step();
   EXPECT_TRUE(module->GetDirtyRects().empty());
+}
+
+TEST(RectIndexTest, FindsWhatAScanOfEveryRectangleFinds) {
+  struct Case {
+    const char* name;
+    int32_t origin, span, maxSize;
+  };
+  std::mt19937 random(99);
+  for (const Case& c : {Case{"a screen", 0, 1024, 80}, Case{"far off and negative", -2000000, 3000, 200},
+                        Case{"spread wide (large tiles)", -100000, 200000, 5000}}) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<int32_t> at(c.origin, c.origin + c.span), size(1, c.maxSize);
+    for (int round = 0; round < 20; ++round) {
+      Rects rects;
+      const int count = 1 + round * 10;
+      for (int i = 0; i < count; ++i) {
+        const int32_t x = at(random), y = at(random);
+        rects.push_back({x, y, x + size(random), y + size(random)});
+      }
+      RectIndex index;
+      index.Build(rects);
+      for (int q = 0; q < 200; ++q) {
+        const int32_t x = at(random), y = at(random);
+        const RECT box{x, y, x + size(random), y + size(random)};
+        // The rectangles overlapping the box, each seen once.
+        std::vector<size_t> seen;
+        index.AnyTouching(box, [&](const RECT& r) {
+          seen.push_back(static_cast<size_t>(&r - rects.data()));
+          return false;
+        });
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < rects.size(); ++i) {
+          RECT common;
+          if (plat::IntersectRect(&common, rects[i], box)) expected.push_back(i);
+        }
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(seen, expected) << round << "/" << q;
+      }
+    }
+  }
 }
 
 class DirtyRectWindowTest : public EngineTestHome {};

@@ -97,4 +97,21 @@ TEST_F(PickTest, PointsAreClientCoordinatesOfAMovedViewAndTheBaseDepthCanBeLower
   EXPECT_EQ(module->PickAt(200, 150), object);
 }
 
+TEST_F(PickTest, ObjectsArePickedInTheOrderTheyAreDrawn) {
+  BaseObject* lower = Place(100, 100, 20, 20);
+  BaseObject* upper = Place(100, 100, 20, 20);
+  for (BaseObject* o : {lower, upper}) o->SetActive(true);
+  EXPECT_EQ(module->PickAt(100, 100), upper);
+  // Raised without a change notice, it is still drawn beneath, and so it is
+  // not the one the pointer is on.
+  lower->SetZ(50);
+  EXPECT_EQ(module->PickAt(100, 100), upper);
+  lower->Invalidate();
+  EXPECT_EQ(module->PickAt(100, 100), lower);
+  // A miss of every object in a deep stack walks it all and finds nothing.
+  for (int i = 0; i < 50; ++i) Place(100, 100, 20, 20)->SetActive(true);
+  EXPECT_EQ(module->PickAt(150, 150), nullptr);
+  EXPECT_EQ(module->PickAt(95, 95), lower) << "still the highest depth";
+}
+
 }  // namespace
