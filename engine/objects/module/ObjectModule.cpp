@@ -96,7 +96,7 @@ int32_t ObjectModule::OnMessage(int32_t code, intptr_t param, intptr_t sender) {
       RemoveObject(static_cast<int32_t>(param));
       return 0;
     case EM_DELIVER_POSTED:
-      if (auto record = AdoptRecord<MessageRecord>(param)) DeliverMessage(record.get());
+      if (auto posted = AdoptRecord<PostedRecord>(param)) DeliverMessage(&posted->record);
       return 1;
     case EM_SEND_RECORD:
       return DeliverMessage(reinterpret_cast<const MessageRecord*>(param));
@@ -293,8 +293,13 @@ int32_t ObjectModule::DeliverMessage(const MessageRecord* record) {
 }
 
 int32_t ObjectModule::PostMessage(const MessageRecord* record) {
+  return PostDataMessage(record, nullptr);
+}
+
+int32_t ObjectModule::PostDataMessage(const MessageRecord* record, DataBlock block) {
   if (!record || record->target == 0 || record->message == 0 || !GetCore()) return 0;
-  auto copy = std::make_unique<MessageRecord>(*record);
+  auto copy = std::make_unique<PostedRecord>(PostedRecord{*record, std::move(block)});
+  if (copy->block) copy->record.p1 = DataBlockParam(copy->block);
   PostMessageWithRecord(MODULE_ID_OBJECT, EM_DELIVER_POSTED, copy);
   return 1;
 }

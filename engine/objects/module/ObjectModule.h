@@ -114,6 +114,11 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   // target or message is 0 or the module is not loaded.
   using ModuleBase::PostMessage;
   int32_t PostMessage(const MessageRecord* record);
+  // The same for an EV_DATA_MESSAGE: its p1 becomes the block's address and
+  // the block goes with the message, freed after the delivery or with the
+  // message when it is dropped. 0 (and the block freed) when it cannot be
+  // posted.
+  int32_t PostDataMessage(const MessageRecord* record, DataBlock block);
 
   // ---- View and painting ----
   // The view in world coordinates: left = centre x - (width + 1) / 2.
@@ -164,6 +169,11 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   TextRenderer* GetTextRenderer() const { return textRenderer_.get(); }
 
  private:
+  // A posted copy of a record, with the data block it carries.
+  struct PostedRecord {
+    MessageRecord record;
+    DataBlock block;
+  };
   struct DrawKey {
     uint32_t layer;
     double z;

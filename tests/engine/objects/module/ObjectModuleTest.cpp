@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -244,6 +245,64 @@ TEST_F(RegistryTest, SendsAnswerAtOnceAndPostsArriveAsCopiesAtTheNextUpdate) {
   module->RemoveObject(target->GetHandle());
   Step();
   EXPECT_EQ(module->GetQueue().GetCount(), 0u);
+}
+
+TEST_F(RegistryTest, APostedDataBlockGoesWithItsMessageDeliveredOrDropped) {
+  auto* target = Place<RecordingObject>(50, 50, 10, 10);
+  std::string text;
+  target->onMessage = [&](const MessageRecord& r) {
+    if (r.message == EV_DATA_MESSAGE) text = reinterpret_cast<const char*>(r.p1);
+  };
+  MessageRecord record{target->GetHandle(), EV_DATA_MESSAGE, 0, 0};
+  const char words[] = "系统消息";
+  EXPECT_EQ(module->PostDataMessage(&record, MakeDataBlock(words, std::strlen(words))), 1);
+  EXPECT_TRUE(text.empty());
+  Step();
+  EXPECT_EQ(text, words);
+  // To an object gone before the update, and through a module unloaded
+  // before it: the block is freed with the message (the sanitizer build
+  // checks that nothing is left).
+  EXPECT_EQ(module->PostDataMessage(&record, MakeDataBlock(words, 4)), 1);
+  module->RemoveObject(target->GetHandle());
+  Step();
+  MessageRecord none{0, EV_DATA_MESSAGE, 0, 0};
+  EXPECT_EQ(module->PostDataMessage(&none, MakeDataBlock(words, 4)), 0);
+  BaseObject* other = Plain();
+  record.target = other->GetHandle();
+  EXPECT_EQ(module->PostDataMessage(&record, MakeDataBlock(words, 4)), 1);
+  core->UnloadModule(MODULE_ID_OBJECT);
+  Step();
+  EXPECT_EQ(core->GetPendingCount(), 0u);
+}
+
+// Registers a part of its own when it is created, as widgets do.
+class Composite : public Sprite {
+ public:
+  int32_t OnCreate() override {
+    part = new Sprite();
+    RegisterObject(part);
+    AddChild(part, LINK_BODY);
+    return 7;
+  }
+  Sprite* part = nullptr;
+};
+
+TEST_F(RegistryTest, ObjectsRegisterTheirPartsWhichInheritTheCreatorsOwner) {
+  BaseObject* scene = Plain();
+  BaseObject* panel = Plain();
+  panel->SetOwner(scene);
+  auto* composite = new Composite();
+  EXPECT_EQ(panel->RegisterObject(composite), 7) << "the OnCreate result";
+  ASSERT_NE(composite->part, nullptr);
+  EXPECT_EQ(composite->GetHandle(), 3);
+  EXPECT_EQ(composite->part->GetHandle(), 4);
+  EXPECT_EQ(composite->GetOwner(), scene) << "the creator's owner, not the creator";
+  EXPECT_EQ(composite->part->GetOwner(), scene);
+  EXPECT_EQ(module->FindByHandle(4), composite->part);
+  const int32_t partHandle = composite->part->GetHandle();
+  module->RemoveObject(composite->GetHandle());
+  EXPECT_EQ(module->FindByHandle(partHandle), nullptr) << "deleted with its owner through the module";
+  EXPECT_EQ(module->GetObjectCount(), 2u);
 }
 
 TEST_F(RegistryTest, DeletesNameAHandleSoASecondDeleteFindsNothing) {
