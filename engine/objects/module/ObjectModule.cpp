@@ -98,8 +98,10 @@ int32_t ObjectModule::OnMessage(int32_t code, intptr_t param, intptr_t sender) {
     case EM_DELIVER_POSTED:
       if (auto posted = AdoptRecord<PostedRecord>(param)) DeliverMessage(&posted->record);
       return 1;
-    case EM_SEND_RECORD:
-      return DeliverMessage(reinterpret_cast<const MessageRecord*>(param));
+    case EM_SEND_RECORD: {
+      const auto* record = reinterpret_cast<const MessageRecord*>(param);
+      return record && record->message != 0 ? DeliverMessage(record) : 0;
+    }
     case EM_POST_RECORD:
       PostMessage(reinterpret_cast<const MessageRecord*>(param));
       return 1;
@@ -199,8 +201,14 @@ void ObjectModule::RemoveObject(int32_t handle) {
   {
     std::lock_guard lock(drawLock_);
     if (node.inDrawList) {
-      // Where it was last drawn, which its live state need not show.
+      // Where it was drawn as the module knows it (its live state need not
+      // show that place), and where a frame since may have drawn it after a
+      // change the module was not told of.
       AddDirtyRect(GetScreenRect(node.shadow));
+      ObjectState live;
+      node.object->GetState(&live);
+      const RECT now = GetScreenRect(live);
+      if (IsInView(live, now)) AddDirtyRect(now);
       DrawListRemove(node);
     }
   }
@@ -287,7 +295,7 @@ double ObjectModule::GetMaxZ(int32_t layer) {
 // ---- Messages ---------------------------------------------------------------
 
 int32_t ObjectModule::DeliverMessage(const MessageRecord* record) {
-  if (!record || record->target == 0 || record->message == 0) return 0;
+  if (!record || record->target == 0) return 0;
   BaseObject* target = FindByHandle(record->target);
   return target ? target->HandleMessage(record) : 0;
 }

@@ -107,8 +107,8 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   size_t GetObjectCount() const { return objects_.size(); }
 
   // ---- Messages ----
-  // The handler's result for the object the record names; 0 when its target
-  // or message is 0 or no object has the handle.
+  // The handler's result for the object the record names; 0 when no object
+  // has the handle. (Sends refuse a record whose message is 0 before this.)
   int32_t DeliverMessage(const MessageRecord* record);
   // A copy of the record, delivered at the next update; 1, or 0 when its
   // target or message is 0 or the module is not loaded.

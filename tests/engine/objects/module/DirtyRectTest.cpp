@@ -146,7 +146,10 @@ TEST_F(DirtyRectTest, ARemovedObjectDirtiesWhereItWasLastDrawn) {
   };
   const std::vector<Case> cases = {
       {"as drawn", [](BaseObject&) {}, {{90, 90, 110, 110}}},
-      {"moved without telling", [](BaseObject& o) { o.SetPosition(300, 200); }, {{90, 90, 110, 110}}},
+      // Where it was drawn, and where a frame may have drawn it since.
+      {"moved without telling",
+       [](BaseObject& o) { o.SetPosition(300, 200); },
+       {{90, 90, 110, 110}, {290, 190, 310, 210}}},
       {"hidden without telling", [](BaseObject& o) { o.Hide(); }, {{90, 90, 110, 110}}},
       {"hidden and told",
        [](BaseObject& o) {

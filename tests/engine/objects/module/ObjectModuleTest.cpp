@@ -226,9 +226,10 @@ TEST_F(RegistryTest, SendsAnswerAtOnceAndPostsArriveAsCopiesAtTheNextUpdate) {
   for (const Refused& r :
        {Refused{"target 0", {0, 5001, 0, 0}}, Refused{"message 0", {target->GetHandle(), 0, 0, 0}},
         Refused{"never given", {4242, 5001, 0, 0}}}) {
-    EXPECT_EQ(module->DeliverMessage(&r.record), 0) << r.name;
+    EXPECT_EQ(module->OnMessage(EM_SEND_RECORD, reinterpret_cast<intptr_t>(&r.record), 0), 0) << r.name;
     EXPECT_EQ(sender->PostMessage(&r.record), r.record.target == 4242 ? 1 : 0) << r.name;
   }
+  EXPECT_EQ(module->OnMessage(EM_SEND_RECORD, 0, 0), 0);
   EXPECT_EQ(module->DeliverMessage(nullptr), 0);
   EXPECT_EQ(target->received.size(), 1u);
 

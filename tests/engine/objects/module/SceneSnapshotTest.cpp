@@ -229,8 +229,6 @@ TEST_F(SceneSnapshotTest, EveryStepShowsTheSceneWithoutGhostsOrStalePixels) {
     s.SetAngle(-60);
   });
   (void)panel;
-  (void)top;
-  (void)smooth;
   module_->RedrawAll();
   ExpectWindowShowsScene("composed");
   EXPECT_EQ(TakePresented(), uint64_t{kWidth} * kHeight);
@@ -239,6 +237,9 @@ TEST_F(SceneSnapshotTest, EveryStepShowsTheSceneWithoutGhostsOrStalePixels) {
     const char* name;
     std::function<void()> apply;
     uint64_t presented;  // pixels presented by the step; 0: not counted
+    // False for a step that leaves the window out of date on purpose (a
+    // change the module is not told of).
+    bool compare = true;
   };
   const std::vector<Change> changes = {
       // (40, 132, 80, 188) and (60, 142, 100, 198) overlap in 20 x 46.
@@ -294,19 +295,34 @@ TEST_F(SceneSnapshotTest, EveryStepShowsTheSceneWithoutGhostsOrStalePixels) {
        0},
       {"deleted", [&] { module_->RemoveObject(disc->GetHandle()); }, 60 * 60},
       // Moved without a change notice, then deleted: the area where it was
-      // drawn is repainted, not the one it would now cover.
+      // drawn is repainted (and the one it covers now).
       {"moved silently then deleted",
        [&] {
          faint->SetPosition(250, 60);
          module_->RemoveObject(faint->GetHandle());
        },
-       40 * 56},
+       2 * 40 * 56},
+      // Moved without a notice to a place a later frame draws over in part
+      // (the smoothly turned card fades), then deleted: both places are
+      // repainted.
+      {"moved silently under a repainted area",
+       [&] {
+         top->SetPosition(250, 180);
+         smooth->SetAlpha(0.6);
+         smooth->Invalidate();
+       },
+       0, false},
+      {"deleted after a frame drew it where it went", [&] { module_->RemoveObject(top->GetHandle()); }, 0},
       {"deleted by a posted message",
        [&] { core_->PostMessage(MODULE_ID_OBJECT, EM_DELETE_OBJECT, turned->GetHandle()); }, 0},
   };
   for (const Change& change : changes) {
     change.apply();
     Step();
+    if (!change.compare) {
+      TakePresented();
+      continue;
+    }
     ExpectWindowShowsScene(change.name);
     const uint64_t presented = TakePresented();
     EXPECT_GT(presented, 0u) << change.name;
