@@ -6,14 +6,13 @@
 
 #include "engine/core/kernel/EngineLog.h"
 #include "engine/core/kernel/GameCore.h"
+#include "engine/core/text/TextRenderer.h"
 #include "engine/objects/model/InputEventRecord.h"
 #include "engine/objects/model/ObjectGeometry.h"
 #include "engine/objects/views/Sprite.h"
 #include "platform/display/Display.h"
 
 namespace {
-
-TextRendererFactory textRendererFactory = nullptr;
 
 // z as the draw order compares it: NaN after everything, so the order stays
 // a strict one whatever a state holds.
@@ -45,10 +44,6 @@ bool Overlaps(const plat::RECT& a, const plat::RECT& b) {
 
 }  // namespace
 
-void SetTextRendererFactory(TextRendererFactory factory) {
-  textRendererFactory = factory;
-}
-
 bool ObjectModule::DrawKeyLess::operator()(const DrawKey& a, const DrawKey& b) const {
   if (a.layer != b.layer) return a.layer < b.layer;
   const double za = OrderedZ(a.z), zb = OrderedZ(b.z);
@@ -59,7 +54,11 @@ bool ObjectModule::DrawKeyLess::operator()(const DrawKey& a, const DrawKey& b) c
 ObjectModule::ObjectModule() {
   OfferService<ObjectRegistry>(this);
   OfferService<ObjectModule>(this);
-  if (textRendererFactory) textRenderer_ = textRendererFactory();
+  // The font engine starts on first use, so a module that draws no text
+  // costs nothing here; a failure to start it is logged and shown by the
+  // renderer, which then lays text out without ink.
+  textRenderer_ = std::make_unique<TextRenderer>();
+  textRenderer_->Init();
 }
 
 ObjectModule::~ObjectModule() {

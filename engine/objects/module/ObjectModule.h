@@ -31,21 +31,6 @@ class Sprite;
 class TextRenderer;
 struct ImageRef;
 
-// The engine's text renderer, which the module owns and hands to every
-// canvas. It is made by a factory the program installs (the font engine
-// lives apart from the object layer); without one the module has none.
-struct TextRendererDelete {
-  void (*destroy)(TextRenderer*) = nullptr;
-  void operator()(TextRenderer* renderer) const {
-    if (destroy) destroy(renderer);
-  }
-};
-using TextRendererPtr = std::unique_ptr<TextRenderer, TextRendererDelete>;
-using TextRendererFactory = TextRendererPtr (*)();
-// Object modules made from now on create their renderer with `factory`
-// (null: none).
-void SetTextRendererFactory(TextRendererFactory factory);
-
 // EM_DELIVER_AND_FREE: the sender may name a function that releases the
 // record once it has been delivered, called with (0, record, 0).
 using RecordReleaseCallback = void (*)(int32_t, MessageRecord*, int32_t);
@@ -165,7 +150,8 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   size_t GetEventCount() const { return scheduler_.GetEventCount(); }
   const EventScheduler& GetScheduler() const { return scheduler_; }
 
-  // The engine's text renderer; null when the program installed no factory.
+  // The engine's one text renderer, made and started with the module; every
+  // canvas draws its text through it.
   TextRenderer* GetTextRenderer() const { return textRenderer_.get(); }
 
  private:
@@ -220,5 +206,5 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   PaintRequestPtr spareRequest_;
   RectIndex dirtyIndex_;
   EventScheduler scheduler_{*this};
-  TextRendererPtr textRenderer_;
+  std::unique_ptr<TextRenderer> textRenderer_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/text/TextRenderer.h"
 #include "tests/engine/objects/module/ModuleTestKit.h"
 
 namespace {
@@ -455,31 +456,13 @@ TEST_F(RegistryTest, ASpriteMadeFromAnImageTakesItsSize) {
   EXPECT_EQ(sprite->GetKind(), OBJKIND_SPRITE);
 }
 
-int factoryCalls = 0;
-std::vector<TextRenderer*> destroyed;
-TextRendererPtr MakeTokenRenderer() {
-  ++factoryCalls;
-  static int token;
-  return TextRendererPtr(reinterpret_cast<TextRenderer*>(&token),
-                         TextRendererDelete{[](TextRenderer* r) { destroyed.push_back(r); }});
-}
-
-TEST(TextRendererHookTest, TheModuleOwnsTheRendererItsFactoryMade) {
-  {
-    ObjectModule without;
-    EXPECT_EQ(without.GetTextRenderer(), nullptr);
-  }
-  SetTextRendererFactory(&MakeTokenRenderer);
-  TextRenderer* made = nullptr;
-  {
-    ObjectModule with;
-    made = with.GetTextRenderer();
-    EXPECT_NE(made, nullptr);
-    EXPECT_TRUE(destroyed.empty());
-  }
-  SetTextRendererFactory(nullptr);
-  EXPECT_EQ(factoryCalls, 1);
-  EXPECT_EQ(destroyed, (std::vector<TextRenderer*>{made}));
+TEST_F(RegistryTest, TheModuleOwnsOneTextRendererForItsCanvases) {
+  TextRenderer* renderer = module->GetTextRenderer();
+  ASSERT_NE(renderer, nullptr);
+  renderer->SetFontSize(14);
+  EXPECT_EQ(renderer->MeasureText(200, "ab\ncd"), 28) << "two lines of the size set";
+  ObjectModule other;
+  EXPECT_NE(other.GetTextRenderer(), renderer);
 }
 
 }  // namespace
