@@ -1,0 +1,114 @@
+// A small paint back end for tests: it keeps a background layer and a
+// composition buffer of the view's size; for each frame request it copies
+// the background into the dirty rectangles, draws the request's nodes with
+// the blitter in their order (placed as the paint module places them), and
+// presents the dirty rectangles to a display window.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/image/Blitter.h"
+#include "engine/core/kernel/ModuleBase.h"
+#include "engine/objects/module/PaintRequest.h"
+#include "engine/objects/views/ImageView.h"
+#include "platform/display/Display.h"
+
+// The blit of one object, as the paint module turns a draw node into one:
+// centre in the view (the view centre at half the view's size places view
+// coordinates as they are), size and radius from the state, the object's
+// flags and clip.
+inline BlitParams BlitParamsOf(const ObjectState& state, int32_t viewCentreX, int32_t viewCentreY,
+                               int32_t viewWidth, int32_t viewHeight) {
+  BlitParams p;
+  p.angle = state.angle;
+  p.centreX = static_cast<int32_t>(state.x - viewCentreX + viewWidth / 2);
+  p.centreY = static_cast<int32_t>(state.y - viewCentreY + viewHeight / 2);
+  p.positionX = static_cast<int32_t>(state.x);
+  p.positionY = static_cast<int32_t>(state.y);
+  p.targetWidth = static_cast<int32_t>(state.width);
+  p.targetHeight = static_cast<int32_t>(state.height);
+  p.radius = state.width > 0 && state.height > 0
+                 ? static_cast<int32_t>(
+                       std::sqrt(state.width / 2 * (state.width / 2) + state.height / 2 * (state.height / 2)))
+                 : 0;
+  p.drawFlags = state.flags;
+  p.clipLeft = state.clip.left;
+  p.clipTop = state.clip.top;
+  p.clipRight = state.clip.right;
+  p.clipBottom = state.clip.bottom;
+  return p;
+}
+
+// Draws the view's current frame with the object's state into `surface`.
+inline void DrawView(const SurfaceInfo& surface, const BlitParams& params, const ImageView& view,
+                     double alpha) {
+  const ImageInfo* image = view.GetImage();
+  if (!image || !view.IsValid()) return;
+  BlitImage(surface, params, *image, view.GetSourceX(), view.GetSourceY() + image->height * view.GetFrame(),
+            view.GetWidth(), view.GetHeight(), alpha, view.GetTint());
+}
+
+class ComposingPaintModule : public ModuleBase {
+ public:
+  ComposingPaintModule(plat::HWND window, int32_t width, int32_t height,
+                       std::function<uint32_t(int32_t, int32_t)> background)
+      : window_(window),
+        width_(width),
+        height_(height),
+        background_(size_t(width) * height),
+        composition_(size_t(width) * height) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) background_[size_t(y) * width + x] = background(x, y);
+    composition_ = background_;
+  }
+  bool Init() override { return true; }
+  void Shutdown() override {}
+  void Update() override { DispatchMessages(); }
+  int32_t GetID() const override { return MODULE_ID_PAINT; }
+  const char* GetName() const override { return "PaintModule"; }
+  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
+    if (code == EM_PAINT_FRAME) Render(PeekPaintRequest(param));
+    return MODULE_MESSAGE_NO_RESULT;
+  }
+
+  const std::vector<uint32_t>& GetBackground() const { return background_; }
+  size_t GetFrameCount() const { return frames_; }
+  size_t GetLastNodeCount() const { return lastNodes_; }
+
+ private:
+  void Render(const PaintRequest* request) {
+    if (!request) return;
+    ++frames_;
+    lastNodes_ = request->nodes.size();
+    std::vector<plat::RECT> rects;
+    for (plat::RECT r : request->rects) {
+      r.left = std::clamp(r.left, 0, width_);
+      r.right = std::clamp(r.right, r.left, width_);
+      r.top = std::clamp(r.top, 0, height_);
+      r.bottom = std::clamp(r.bottom, r.top, height_);
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        std::copy_n(&background_[size_t(y) * width_ + r.left], r.right - r.left,
+                    &composition_[size_t(y) * width_ + r.left]);
+      rects.push_back(r);
+    }
+    // Objects are drawn whole; only what lies in the dirty rectangles is shown.
+    SurfaceInfo surface{reinterpret_cast<uint8_t*>(composition_.data()), width_, height_, 32, NO_TINT};
+    for (const DrawNode& node : request->nodes) {
+      if (!node.imageView) continue;
+      DrawView(surface, BlitParamsOf(node.state, request->viewCentreX, request->viewCentreY, width_, height_),
+               *node.imageView, node.state.alpha);
+    }
+    plat::PresentFrame(window_, plat::PixelRows{composition_.data(), width_, height_, width_}, rects);
+  }
+
+  plat::HWND window_;
+  int32_t width_, height_;
+  std::vector<uint32_t> background_;
+  std::vector<uint32_t> composition_;
+  size_t frames_ = 0;
+  size_t lastNodes_ = 0;
+};

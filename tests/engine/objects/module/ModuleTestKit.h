@@ -1,0 +1,179 @@
+// A kernel in virtual time with the real object module and recording stand-ins
+// for its neighbours: a paint module that keeps a summary of every frame
+// request, an input module that keeps the records handed back to it, and an
+// error module that keeps the texts reported to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/kernel/GameCore.h"
+#include "engine/core/kernel/ModuleBase.h"
+#include "engine/objects/model/InputEventRecord.h"
+#include "engine/objects/module/ObjectModule.h"
+#include "engine/objects/views/Sprite.h"
+#include "tests/engine/core/EngineTestHome.h"
+
+// What a frame request held, kept after the call.
+struct PaintedNode {
+  int32_t handle;
+  ObjectState state;
+};
+struct PaintedFrame {
+  int32_t viewCentreX = 0, viewCentreY = 0;
+  std::vector<plat::RECT> rects;
+  std::vector<PaintedNode> nodes;
+  std::vector<int32_t> Handles() const {
+    std::vector<int32_t> handles;
+    for (const PaintedNode& node : nodes) handles.push_back(node.handle);
+    return handles;
+  }
+};
+
+class RecordingPaintModule : public ModuleBase {
+ public:
+  bool Init() override { return true; }
+  void Shutdown() override {}
+  void Update() override { DispatchMessages(); }
+  int32_t GetID() const override { return MODULE_ID_PAINT; }
+  const char* GetName() const override { return "PaintModule"; }
+  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
+    if (code != EM_PAINT_FRAME) return MODULE_MESSAGE_NO_RESULT;
+    const PaintRequest* request = PeekPaintRequest(param);
+    if (!request) return MODULE_MESSAGE_NO_RESULT;
+    PaintedFrame frame{request->viewCentreX, request->viewCentreY, request->rects, {}};
+    for (const DrawNode& node : request->nodes) {
+      EXPECT_NE(node.imageView, nullptr);
+      frame.nodes.push_back({node.handle, node.state});
+    }
+    frames.push_back(std::move(frame));
+    if (keepRequests) kept.push_back(TakePaintRequest(param));
+    return MODULE_MESSAGE_NO_RESULT;
+  }
+
+  std::vector<PaintedFrame> frames;
+  // With this set the module takes every request over instead of reading it.
+  bool keepRequests = false;
+  std::vector<PaintRequestPtr> kept;
+};
+
+class RecordingInputModule : public ModuleBase {
+ public:
+  bool Init() override { return true; }
+  void Shutdown() override {}
+  void Update() override { DispatchMessages(); }
+  int32_t GetID() const override { return MODULE_ID_INPUT; }
+  const char* GetName() const override { return "InputModule"; }
+  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
+    if (code != EM_RELEASE_INPUT_EVENT) return MODULE_MESSAGE_UNKNOWN;
+    released.push_back(param);
+    if (auto record = AdoptRecord<InputEventRecord>(param)) returned.push_back(std::move(record));
+    return 1;
+  }
+
+  std::vector<intptr_t> released;
+  std::vector<std::unique_ptr<InputEventRecord>> returned;
+};
+
+class RecordingErrorModule : public ModuleBase {
+ public:
+  bool Init() override { return true; }
+  void Shutdown() override {}
+  void Update() override { DispatchMessages(); }
+  int32_t GetID() const override { return MODULE_ID_ERROR; }
+  const char* GetName() const override { return "ErrorModule"; }
+  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
+    if (code == EM_ERROR && param) texts.emplace_back(reinterpret_cast<const char*>(param));
+    return VANTREL_RETURN_OK;
+  }
+
+  std::vector<std::string> texts;
+};
+
+// A test object that records the messages it handles.
+class RecordingObject : public Sprite {
+ public:
+  int32_t HandleMessage(const MessageRecord* record) override {
+    received.push_back(*record);
+    if (onMessage) onMessage(*record);
+    return Sprite::HandleMessage(record) + answer;
+  }
+  std::vector<MessageRecord> received;
+  std::function<void(const MessageRecord&)> onMessage;
+  int32_t answer = 0;
+};
+
+class ModuleTest : public EngineTestHome {
+ protected:
+  void SetUp() override {
+    EngineTestHome::SetUp();
+    core = std::make_unique<GameCore>();
+    ASSERT_EQ(core->LoadModule(std::make_unique<ObjectModule>(), true, false), VANTREL_RETURN_OK);
+    ASSERT_EQ(core->LoadModule(std::make_unique<RecordingPaintModule>(), true, false), VANTREL_RETURN_OK);
+    ASSERT_EQ(core->LoadModule(std::make_unique<RecordingInputModule>(), true, false), VANTREL_RETURN_OK);
+    module = core->FindService<ObjectModule>();
+    paint = static_cast<RecordingPaintModule*>(core->GetModule(MODULE_ID_PAINT));
+    input = static_cast<RecordingInputModule*>(core->GetModule(MODULE_ID_INPUT));
+    module->SetWindowShownQuery([this] { return windowShown; });
+    module->SetViewCentre(kViewWidth / 2, kViewHeight / 2);
+    module->SetViewSize(kViewWidth, kViewHeight);
+  }
+  void TearDown() override {
+    core.reset();
+    EngineTestHome::TearDown();
+  }
+
+  void LoadErrorModule() {
+    ASSERT_EQ(core->LoadModule(std::make_unique<RecordingErrorModule>(), true, false), VANTREL_RETURN_OK);
+    errors = static_cast<RecordingErrorModule*>(core->GetModule(MODULE_ID_ERROR));
+  }
+
+  // One kernel tick after `ms` virtual milliseconds (more than the object
+  // module's 10 ms interval, so it updates).
+  void Step(uint32_t ms = 11) {
+    clock_.Advance(ms);
+    core->Tick();
+  }
+  uint32_t Now() const { return module->GetLastUpdateTime(); }
+
+  // A shown sprite of w x h centred at (x, y), with an image view (no image).
+  template <typename T = RecordingObject>
+  T* Place(double x, double y, double w, double h) {
+    auto* object = new T();
+    object->SetRawSize(w, h);
+    object->SetPosition(x, y);
+    object->Show();
+    module->AddObject(object, nullptr);
+    return object;
+  }
+  // A plain object (no image view) that is registered but not shown.
+  BaseObject* Plain() { return module->CreateObject(nullptr); }
+
+  // Takes the frames painted so far.
+  std::vector<PaintedFrame> TakeFrames() {
+    std::vector<PaintedFrame> frames = std::move(paint->frames);
+    paint->frames.clear();
+    return frames;
+  }
+
+  static constexpr int32_t kViewWidth = 400;
+  static constexpr int32_t kViewHeight = 300;
+
+  std::unique_ptr<GameCore> core;
+  ObjectModule* module = nullptr;
+  RecordingPaintModule* paint = nullptr;
+  RecordingInputModule* input = nullptr;
+  RecordingErrorModule* errors = nullptr;
+  bool windowShown = true;
+};
+
+namespace plat {
+inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
+  return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+}  // namespace plat
