@@ -17,9 +17,9 @@
 
 #include "engine/core/image/NameHash.h"
 #include "engine/core/kernel/MemoryPool.h"
+#include "engine/core/kernel/MessageRecord.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/core/sound/MidiStreamPlayer.h"
-#include "engine/objects/model/MessageRecord.h"
 #include "platform/audio/SoundLibrary.h"
 
 class ResourceModule;

@@ -1,20 +1,14 @@
-// The value record engine objects talk with: a message id and two parameters
-// for the object with a given handle. It serves as a widget's notification to
-// its owner, as the record an event subscription sends, as the completion of
-// a timed event or a sound and as the carrier of an input event; with the
-// numbered object events of the engine layer.
+// The value record engine objects talk with, with the numbered object events
+// of the engine layer. It serves as a widget's notification to its owner, as
+// the record an event subscription sends, as the completion of a timed event
+// or a sound and as the carrier of an input event.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-struct MessageRecord {
-  int32_t target = 0;   // handle of the receiving object; 0 none
-  int32_t message = 0;  // an EV_ id or a number private to the receiving class
-  intptr_t p1 = 0;
-  intptr_t p2 = 0;  // for input events the address of an InputState copy
-};
+#include "engine/core/kernel/MessageRecord.h"
 
 // Stores the four values into `out` and returns `out`, so that a record can
 // be built inside an argument list.
