@@ -24,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& e : list) {
     if (e.empty() || e.size() >= kAllowListRecordSize) std::abort();
     for (char c : e)
-      if (static_cast<uint8_t>(c) <= 0x20 || c == 0x7F || (c >= 'A' && c <= 'Z')) std::abort();
+      if (static_cast<uint8_t>(c) <= 0x20 || c == 0x7F) std::abort();
+    // Already lower-cased: a second pass changes nothing (capitals that
+    // trail a two-byte character stay).
+    std::string again = e;
+    LowerCaseGbk(again);
+    if (again != e) std::abort();
   }
   return 0;
 }

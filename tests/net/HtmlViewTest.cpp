@@ -140,12 +140,15 @@ TEST_F(HtmlViewTest, TheListIsReadAfreshForEveryAddress) {
 }
 
 TEST_F(HtmlViewTest, DecodesRecordsToTheirEntries) {
-  const std::string file = allowlist::File({"Ads.Example.com", "b.c:81", std::string(63, 'z')});
+  // "\xD6\x41" is one two-byte character whose trail byte is an 'A': it stays.
+  const std::string file =
+      allowlist::File({"Ads.Example.com", "b.c:81", std::string(63, 'z'), "\xD6\x41X.Cn"});
   std::vector<std::string> list;
   ASSERT_EQ(DecodeAllowList({reinterpret_cast<const uint8_t*>(file.data()), file.size()},
                             std::span<const uint8_t, 16>(allowlist::kKey), list),
             AllowListStatus::Ok);
-  EXPECT_EQ(list, (std::vector<std::string>{"ads.example.com", "b.c:81", std::string(63, 'z')}));
+  EXPECT_EQ(list,
+            (std::vector<std::string>{"ads.example.com", "b.c:81", std::string(63, 'z'), "\xD6\x41x.cn"}));
 }
 
 TEST_F(HtmlViewTest, TheKeyIsReadFromItsSetting) {
