@@ -156,13 +156,13 @@ class Loop {
 
   // timeoutMs < 0: no time-out (disarmed); 0: as soon as possible.
   void ArmTimer(gint timeoutMs) {
-    itimerspec spec{};
+    itimerspec when{};
     if (timeoutMs >= 0) {
       const long ns = timeoutMs == 0 ? 1 : static_cast<long>(timeoutMs) * 1000000L;
-      spec.it_value.tv_sec = ns / 1000000000L;
-      spec.it_value.tv_nsec = ns % 1000000000L;
+      when.it_value.tv_sec = ns / 1000000000L;
+      when.it_value.tv_nsec = ns % 1000000000L;
     }
-    timerfd_settime(timer_, 0, &spec, nullptr);
+    timerfd_settime(timer_, 0, &when, nullptr);
   }
 
   std::atomic<DWORD> owner_ = 0;

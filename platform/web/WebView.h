@@ -44,6 +44,9 @@ struct WebNavigation {
   WebNavigationKind kind = WebNavigationKind::Other;
 };
 
+// The listener's calls come from inside the thread's message waits; a
+// listener must not destroy the view while one of them runs (post a message
+// and do it from there).
 class WebViewListener {
  public:
   virtual ~WebViewListener() = default;

@@ -20,6 +20,7 @@
 #include "tests/peers/Loopback.h"
 #include "tests/peers/TinyHttpServer.h"
 #include "tests/peers/XvfbServer.h"
+#include "tests/platform/display/Artefacts.h"
 
 // GTK, GLib, fontconfig and WebKit keep caches and type data for the life of
 // the process; they are the libraries', not ours.
@@ -203,7 +204,7 @@ TEST_F(HtmlViewDisplayTest, RendersALocalPageWithChineseTextIntoTheFrame) {
   const plat::PixelRows f = ctrl_.GetFrame();
   ASSERT_EQ(f.width, 320);
   ASSERT_EQ(f.height, 240);
-  plat::SavePng(std::string(KVLM_ARTEFACTS_DIR) + "/web-page.png", f, false);
+  ASSERT_TRUE(plat::SavePng(plat::testing::ArtefactPath("web-page.png"), f, false));
   EXPECT_EQ(At(f, 20, 20), 0x0000FFu);    // the box
   EXPECT_EQ(At(f, 75, 115), 0x00FF00u);   // a link's block
   EXPECT_EQ(At(f, 300, 230), 0xFFFFFFu);  // the page's background
