@@ -27,8 +27,11 @@ void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadli
   size_t firstSocket = fds.size();
   if (q) {
     fds.push_back({q->wake.Fd(), POLLIN, 0});
-    if (int source = kind == Input::All ? detail::ThreadWaitSourceFd() : -1; source >= 0)
-      fds.push_back({source, POLLIN, 0});
+    if (kind == Input::All) {
+      std::vector<int> sources;
+      detail::AppendThreadWaitSourceFds(sources);
+      for (int fd : sources) fds.push_back({fd, POLLIN, 0});
+    }
     firstSocket = fds.size();
     if (kind == Input::All) {
       std::lock_guard lock(q->mutex);

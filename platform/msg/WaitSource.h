@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/msg/Deadline.h"
 #include "platform/msg/Event.h"
@@ -27,12 +28,22 @@ void ClearThreadWaitSource();
 // may appear only once its first window exists).
 void SetThreadWaitSourceFd(int fd);
 
+// Further sources beside the one above, for a second event loop that lives on
+// the same thread (an embedded browser's main loop beside the display's
+// events). They behave as the first one does: each is pumped (never
+// re-entered) by the waits that take queue input, its descriptor is polled,
+// and the wait sleeps no longer than the smallest interval of all sources.
+// Returns an id (> 0) for RemoveThreadWaitSource.
+int AddThreadWaitSource(int fd, std::function<void()> pump, uint32_t maxSleepMs = INFINITE);
+void RemoveThreadWaitSource(int id);
+
 namespace detail {
 
-// Called by the message layer's wait: runs the pump (never re-entered), the
-// descriptor to poll (-1 for none) and the latest time to wake for the pump.
+// Called by the message layer's wait: runs the pumps (none re-entered), the
+// descriptors to poll (appended to `fds`) and the latest time to wake for a
+// pump.
 void PumpThreadWaitSource();
-int ThreadWaitSourceFd();
+void AppendThreadWaitSourceFds(std::vector<int>& fds);
 Deadline ThreadWaitSourceWake();
 
 }  // namespace detail

@@ -127,5 +127,67 @@ TEST(WaitSource, AnIdleLoopWithAFiveMillisecondTimerStaysCheap) {
   EXPECT_LT(cpu, 0.25) << cpu << " s of CPU in 0.5 s";
 }
 
+// A second event loop on the same thread (the browser's beside the display's):
+// both are pumped, either descriptor wakes the wait, and removing one leaves
+// the other in place.
+TEST(WaitSource, FurtherSourcesArePumpedBesideTheFirstAndWakeTheWait) {
+  FakeConnection first, second;
+  int firstPumps = 0, secondPumps = 0;
+  HWND wnd = CreateWindowWithProc([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  SetThreadWaitSource(first.fd, [&] {
+    ++firstPumps;
+    if (first.Drain()) PostMessage(wnd, kFromPump, 1, 0);
+  });
+  const int id = AddThreadWaitSource(second.fd, [&] {
+    ++secondPumps;
+    if (second.Drain()) PostMessage(wnd, kFromPump, 2, 0);
+  });
+  EXPECT_GT(id, 0);
+  std::thread t([&] {
+    usleep(30 * 1000);
+    second.Send();
+  });
+  MSG msg;
+  ASSERT_TRUE(GetMessage(&msg));
+  t.join();
+  EXPECT_EQ(msg.message, kFromPump);
+  EXPECT_EQ(msg.wParam, 2u);
+  EXPECT_GE(firstPumps, 2);
+  EXPECT_GE(secondPumps, 2);
+
+  RemoveThreadWaitSource(id);
+  secondPumps = 0;
+  first.Send();
+  ASSERT_TRUE(GetMessage(&msg));
+  EXPECT_EQ(msg.wParam, 1u);
+  EXPECT_EQ(secondPumps, 0);
+  ClearThreadWaitSource();
+  DestroyWindow(wnd);
+}
+
+TEST(WaitSource, TheShortestIntervalOfAllSourcesBoundsTheSleep) {
+  int pumps = 0;
+  const int id = AddThreadWaitSource(
+      -1, [&] { ++pumps; }, 10);
+  SetThreadWaitSource(-1, [] {});  // no interval of its own
+  EXPECT_EQ(MsgWaitForMultipleObjects({}, 105), WAIT_TIMEOUT);
+  RemoveThreadWaitSource(id);
+  ClearThreadWaitSource();
+  EXPECT_GE(pumps, 5);
+  EXPECT_LE(pumps, 40);
+}
+
+TEST(WaitSource, APumpMayRemoveItsOwnSource) {
+  int pumps = 0, id = 0;
+  id = AddThreadWaitSource(-1, [&] {
+    ++pumps;
+    RemoveThreadWaitSource(id);
+  });
+  MSG msg;
+  PeekMessage(&msg, PM_NOREMOVE);
+  PeekMessage(&msg, PM_NOREMOVE);
+  EXPECT_EQ(pumps, 1);
+}
+
 }  // namespace
 }  // namespace plat
