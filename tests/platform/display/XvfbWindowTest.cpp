@@ -326,8 +326,15 @@ TEST_F(XvfbWindow, TheClipboardCarriesGbkHereAndUtf8ToOtherPrograms) {
   std::atomic<bool> stop{false}, owning{false};
   std::thread owner([&] { peer.Own(reinterpret_cast<const char*>(u8"外来文字 xyz 😀"), stop, owning); });
   while (!owning) usleep(1000);
+  // Ownership moves to the other program when the window system tells us
+  // the selection was taken; until our loop has seen that, we still read
+  // our own text.
   std::string gbk;
-  const bool pasted = GetClipboardText(&gbk);
+  bool pasted = false;
+  LoopUntil([&] {
+    pasted = GetClipboardText(&gbk);
+    return pasted && gbk != "复制的文字 abc";
+  });
   stop = true;
   owner.join();
   ASSERT_TRUE(pasted);
