@@ -410,7 +410,7 @@ TEST_F(PaintModuleTest, DecodedPicturesBecomeDescriptorsByTheirKind) {
        0,
        NO_TINT,
        {rgb[0].b, rgb[0].g, rgb[0].r, 255}},
-      {"wbmp", ".wbmp", MakeWbmp(8, 1, {0xA5}), 8, 1, 1, IMGF_PALETTE, NO_PALETTE_KEY, {1}},
+      {"wbmp", ".wbmp", MakeWbmp(8, 1, {1, 0, 1, 0, 0, 1, 0, 1}), 8, 1, 1, IMGF_PALETTE, NO_PALETTE_KEY, {1}},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
