@@ -139,7 +139,7 @@ int32_t PaintModule::DecodeImage(const uint8_t* data, size_t size, uint32_t exte
   plat::DecodedImage decoded;
   std::string error;
   if (!data || size == 0 ||
-      !plat::DecodeImage(std::span<const uint8_t>(data, size), type, &decoded, &error)) {
+      !plat::DecodeImage(std::span<const uint8_t>(data, size), type, &decoded, &error, decodeLimits_)) {
     WriteDailyLog("image of %zu bytes not decodable: %s", size, error.empty() ? "no data" : error.c_str());
     return 0;
   }

@@ -21,6 +21,7 @@
 #include "engine/objects/module/PaintRequest.h"
 #include "engine/objects/views/ImageView.h"
 #include "platform/base/Types.h"
+#include "platform/image/ImageDecoder.h"
 
 // A view asks to be re-bound by name at most this often.
 inline constexpr uint32_t PAINT_REFRESH_INTERVAL_MS = 1000;
@@ -120,6 +121,9 @@ class PaintModule : public ModuleBase {
   ImageHandle FindCachedImage(const ResourceKey& key) const;
   size_t GetCachedImageCount() const { return images_.size(); }
   int32_t GetDisplayDepth() const { return displayDepth_; }
+  // What decoding one picture of the common formats may cost (sizes, frames,
+  // memory); larger files are refused before their memory is taken.
+  void SetDecodeLimits(const plat::DecodeLimits& limits) { decodeLimits_ = limits; }
   uint32_t GetUpdateCount() const { return updateCount_; }
 
  protected:
@@ -146,6 +150,7 @@ class PaintModule : public ModuleBase {
   double rateAccumulator_ = 0;
   uint32_t updateCount_ = 0;
   int32_t lastImageId_ = 1;
+  plat::DecodeLimits decodeLimits_;
   ImageStore store_;
   std::map<ResourceKey, ImageHandle, ResourceKeyLess> images_;
 };
