@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!(image.flags & IMGF_PALETTE_BLOCK));
   if (image.flags & IMGF_PALETTE) {
     Check(image.paletteCount >= 1 && image.paletteCount <= 256 && image.palette != nullptr);
-    Check(image.colourKey <= 256);
+    // A pps file keeps the key word it was written with; any value above 255
+    // matches no index.
+    Check(pps || image.colourKey <= 256);
   }
   Check(((image.flags & IMGF_DURATIONS) != 0) == (image.durations != nullptr));
   if (!pps) {
