@@ -27,20 +27,20 @@ bool Fail(std::string* error, const char* why) {
   return false;
 }
 
-// Alpha-less true colour: every pixel opaque, except that pixels of the
-// transparent colour (when there is one) get alpha 0. Returns how many did.
-size_t CopyKeyedPixels(const uint8_t* in, uint8_t* out, size_t count, bool keyed, plat::PaletteEntry key) {
+// Alpha-less true colour with a transparent colour: pixels of that colour get
+// alpha 0, the others stay opaque. Returns how many were keyed out.
+size_t KeyOutColour(const uint8_t* in, uint8_t* out, size_t count, plat::PaletteEntry key) {
   const uint32_t keyBgr = uint32_t{key.blue} | uint32_t{key.green} << 8 | uint32_t{key.red} << 16;
-  size_t keyedOut = 0;
+  size_t keyed = 0;
   for (size_t i = 0; i < count; ++i) {
     uint32_t pixel;
     std::memcpy(&pixel, in + i * 4, 4);
-    const bool transparent = keyed && (pixel & 0xFFFFFF) == keyBgr;
-    keyedOut += transparent;
+    const bool transparent = (pixel & 0xFFFFFF) == keyBgr;
+    keyed += transparent;
     pixel = transparent ? pixel & 0xFFFFFF : pixel | 0xFF000000u;
     std::memcpy(out + i * 4, &pixel, 4);
   }
-  return keyedOut;
+  return keyed;
 }
 
 }  // namespace
@@ -104,21 +104,21 @@ bool ConvertDecodedImage(const plat::DecodedImage& decoded, int typeCode, ImageI
     image.colourKey =
         decoded.transparentIndex >= 0 ? static_cast<uint32_t>(decoded.transparentIndex) : NO_PALETTE_KEY;
     std::memcpy(image.pixels.get(), decoded.pixels.data(), total);
-    if (!decoded.hasAlpha && decoded.transparentIndex >= 0) {
-      const uint8_t key = static_cast<uint8_t>(decoded.transparentIndex);
-      for (size_t i = 0; i < total; ++i) transparentPixels += image.pixels[i] == key;
-    }
+    // Without alpha only whether some pixel has the transparent index
+    // matters; the first one settles it.
+    if (!decoded.hasAlpha && decoded.transparentIndex >= 0)
+      transparentPixels = std::memchr(image.pixels.get(), decoded.transparentIndex, total) != nullptr;
   } else {
     image.colourKey = decoded.hasTransparentColour
                           ? plat::RGB(decoded.transparentColour.red, decoded.transparentColour.green,
                                       decoded.transparentColour.blue)
                           : NO_TINT;
-    if (decoded.hasAlpha) {
+    // The decoders give alpha 255 to every pixel of a picture without alpha.
+    if (decoded.hasAlpha || !decoded.hasTransparentColour)
       std::memcpy(image.pixels.get(), decoded.pixels.data(), total);
-    } else {
-      transparentPixels = CopyKeyedPixels(decoded.pixels.data(), image.pixels.get(), total / 4,
-                                          decoded.hasTransparentColour, decoded.transparentColour);
-    }
+    else
+      transparentPixels =
+          KeyOutColour(decoded.pixels.data(), image.pixels.get(), total / 4, decoded.transparentColour);
   }
   // A named transparent index or colour that no pixel uses leaves nothing to
   // skip: the image is drawn as opaque.
