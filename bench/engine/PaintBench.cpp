@@ -116,9 +116,12 @@ const Bytes& Gif3() {
 
 // ---- decoding -------------------------------------------------------------------
 
-void ThroughPaintModule(benchmark::State& state, const Bytes* file, const char* extension) {
+// With `keep` each result is kept until the next one is made, as the image
+// cache keeps what it decodes; without it each is freed at once.
+void ThroughPaintModule(benchmark::State& state, const Bytes* file, const char* extension, bool keep) {
   GdiPaintModule module;
   const uint32_t hash = HashExtension(extension);
+  ImageInfo kept;
   for (auto _ : state) {
     ImageInfo image;
     if (!module.DecodeImage(file->data(), file->size(), hash, image)) {
@@ -126,12 +129,14 @@ void ThroughPaintModule(benchmark::State& state, const Bytes* file, const char* 
       return;
     }
     benchmark::DoNotOptimize(image.pixels.get());
+    if (keep) kept = std::move(image);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
 }
 
-void BarePng(benchmark::State& state) {
+void BarePng(benchmark::State& state, bool keep) {
   const Bytes& file = Png512();
+  Bytes kept;
   for (auto _ : state) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -147,6 +152,7 @@ void BarePng(benchmark::State& state) {
       return;
     }
     benchmark::DoNotOptimize(pixels.data());
+    if (keep) kept = std::move(pixels);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
@@ -164,19 +170,26 @@ int ReadGif(GifFileType* gif, GifByteType* out, int n) {
   return static_cast<int>(take);
 }
 
-void BareGif(benchmark::State& state) {
+void BareGif(benchmark::State& state, bool keep) {
   const Bytes& file = Gif3();
+  GifFileType* kept = nullptr;
+  int error = 0;
   for (auto _ : state) {
     GifSource source{&file, 0};
-    int error = 0;
     GifFileType* gif = DGifOpen(&source, ReadGif, &error);
     if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount != 3) {
       state.SkipWithError("giflib could not read the file");
       return;
     }
     benchmark::DoNotOptimize(gif->SavedImages[2].RasterBits);
-    DGifCloseFile(gif, &error);
+    if (kept) DGifCloseFile(kept, &error);
+    kept = nullptr;
+    if (keep)
+      kept = gif;
+    else
+      DGifCloseFile(gif, &error);
   }
+  if (kept) DGifCloseFile(kept, &error);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
@@ -307,12 +320,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not make the benchmark files\n");
     return 1;
   }
-  benchmark::RegisterBenchmark("decode_png512/paint_module", ThroughPaintModule, &Png512(), ".png")
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("decode_png512/libpng", BarePng)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("decode_gif3x256/paint_module", ThroughPaintModule, &Gif3(), ".gif")
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("decode_gif3x256/giflib", BareGif)->Unit(benchmark::kMicrosecond);
+  for (const bool keep : {false, true}) {
+    const std::string kept = keep ? "_kept" : "";
+    benchmark::RegisterBenchmark(("decode_png512/paint_module" + kept).c_str(), ThroughPaintModule, &Png512(),
+                                 ".png", keep)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("decode_png512/libpng" + kept).c_str(), BarePng, keep)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("decode_gif3x256/paint_module" + kept).c_str(), ThroughPaintModule, &Gif3(),
+                                 ".gif", keep)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("decode_gif3x256/giflib" + kept).c_str(), BareGif, keep)
+        ->Unit(benchmark::kMicrosecond);
+  }
   benchmark::RegisterBenchmark("frame_100_dirty_64x64/render_frame", ComposedFrame)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("frame_100_dirty_64x64/bare_blits", BareBlits)->Unit(benchmark::kMicrosecond);
@@ -332,6 +352,10 @@ int main(int argc, char** argv) {
   std::printf("\n%-22s %13s %13s\n", "", "paint module", "bare");
   ratio("decode png 512x512", "decode_png512/paint_module", "decode_png512/libpng", " (goal <= 1.2)");
   ratio("decode gif 3x256x256", "decode_gif3x256/paint_module", "decode_gif3x256/giflib", " (goal <= 1.2)");
+  ratio("  each result kept", "decode_png512/paint_module_kept", "decode_png512/libpng_kept",
+        " (goal <= 1.2)");
+  ratio("  each result kept", "decode_gif3x256/paint_module_kept", "decode_gif3x256/giflib_kept",
+        " (goal <= 1.2)");
   ratio("frame 100 x 64x64", "frame_100_dirty_64x64/render_frame", "frame_100_dirty_64x64/bare_blits", "");
   std::printf("png %zu bytes, gif %zu bytes\n", Png512().size(), Gif3().size());
   benchmark::Shutdown();
