@@ -2,7 +2,11 @@
 // instead, with the ratio of the median times printed at the end:
 //  - decoding a 512x512 RGBA PNG and a 256x256 GIF of three frames into an
 //    image descriptor (PaintModule::DecodeImage) against libpng's simplified
-//    reader to BGRA and giflib's DGifSlurp on the same bytes;
+//    reader to BGRA and giflib's DGifSlurp on the same bytes, once freeing
+//    each result at once and once keeping it until the next is made (as the
+//    image cache keeps what it decodes). The descriptor owns a buffer of its
+//    own, so a decode briefly holds the picture twice; freed at once, glibc
+//    hands that memory back and the next decode faults it in again;
 //  - a 1024x768 frame with 100 dirty 64x64 areas, each with a sprite of
 //    soft alpha on it, composed and flushed (RenderFrame: background into the
 //    composition buffer, every sprite drawn, composition into the output)
