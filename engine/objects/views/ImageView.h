@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/image/ImageInfo.h"
 #include "engine/core/image/NameHash.h"
@@ -67,6 +68,12 @@ class ImageView : public ImageViewBase {
   virtual uint32_t NextFrame();
   virtual void SetTint(uint32_t colour) { ref_.tint = colour; }
 
+  // When the paint module last tried to re-bind this view to its image by
+  // name (engine ms), which it does at most once a second; empty before the
+  // first try.
+  std::optional<uint32_t> GetLastRefreshTime() const { return lastRefresh_; }
+  void SetLastRefreshTime(uint32_t now) { lastRefresh_ = now; }
+
  private:
   // The descriptor when it has more than one frame, else null.
   ImageInfo* Animated() const;
@@ -75,6 +82,7 @@ class ImageView : public ImageViewBase {
   const uint8_t* PixelAt(int32_t px, int32_t py) const;
 
   ImageRef ref_;
+  std::optional<uint32_t> lastRefresh_;
 };
 
 // One cell of a true-colour frame grid as a descriptor of its own, owned by

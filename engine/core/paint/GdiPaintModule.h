@@ -1,0 +1,81 @@
+// The paint module's back end. The screen is three 32-bit buffers of the
+// view's size: a background layer (ClearBackground, DrawBackgroundImage), a
+// composition buffer where each frame is composed inside the dirty
+// rectangles the object module reports, and the output buffer holding the
+// last finished frame, which the engine window is given when it paints. For
+// a display that is not 32-bit the finished frame is also converted to its
+// pixel format. All drawing goes through the software blitter.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/core/paint/PaintModule.h"
+#include "platform/msg/Message.h"
+
+class GdiPaintModule : public PaintModule {
+ public:
+  explicit GdiPaintModule(int32_t displayDepth = 0) : PaintModule(displayDepth) {}
+
+  // PaintModule's Init; on success "GDI PaintModule Load!" in the run log and
+  // the integer setting GCS_GDI_PAINT set to 1.
+  bool Init() override;
+  // Frees the buffers, then every cached image.
+  void Shutdown() override;
+  // EM_PRESENT (param: a display window, or 0 for the engine window) answers
+  // MODULE_MESSAGE_NO_RESULT; the rest as PaintModule.
+  int32_t OnMessage(int32_t code, intptr_t param, intptr_t sender) override;
+
+  // New buffers of the size, all zero; nothing when the size is unchanged.
+  void Resize(int32_t width, int32_t height) override;
+  // Takes the request's view centre; for each dirty rectangle, cut to the
+  // view, the background is copied into the composition buffer; every draw
+  // node is drawn whole into it; the rectangles are copied to the output
+  // buffer, the output is flushed, and the engine window is told to repaint
+  // each rectangle.
+  void RenderFrame(const PaintRequest& request) override;
+  // Draws the view when it holds a valid reference (re-binding it by name
+  // when it went stale) and is not empty.
+  void DrawObject(const DrawNode& node, ImageView* view) override;
+  int32_t LoadImageByKey(const ResourceKey& key) override;
+  // Into the background layer: the referenced frame scaled to width x height
+  // with its top left at (x, y), turned by `angle`, at full alpha.
+  void DrawBackgroundImage(const ImageRef& ref, int32_t x, int32_t y, int32_t width, int32_t height,
+                           double angle) override;
+  // Every background pixel becomes the colour, opaque.
+  void ClearBackground(plat::COLORREF colour) override;
+  void GetBackgroundSurface(SurfaceInfo* out) override;
+  void CopyImage(ImageInfo& out, const ImageInfo& source) override;
+  void FreeImage(ImageInfo* image) override;
+
+  // The view's current frame into the composition buffer.
+  virtual void DrawImage(const DrawNode& node, ImageView* view);
+  // Shows the finished frame: in `window` whole, or with a null window in the
+  // engine window, where only its update region (the areas invalidated by
+  // frames since it last painted) is shown.
+  virtual void Present(plat::HWND window);
+  // Makes the output buffer what the display shows: nothing more at 32 bits;
+  // at 24 and 16 bits it is converted into the conversion buffer; any other
+  // depth reports EM_ERROR_COLOR_DEPTH and converts nothing.
+  virtual void FlushBits();
+
+  std::span<const uint32_t> GetBackgroundPixels() const { return background_; }
+  std::span<const uint32_t> GetCompositionPixels() const { return composition_; }
+  std::span<const uint32_t> GetOutputPixels() const { return output_; }
+  // The output in the display's format when it is not 32-bit; empty else.
+  std::span<const uint8_t> GetConvertedBits() const { return converted_; }
+  // The dirty rectangles of the last frame, cut to the view.
+  std::span<const plat::RECT> GetLastFrameRects() const { return rects_; }
+
+ private:
+  plat::HWND EngineWindow() const;
+  void FreeBuffers();
+
+  std::vector<uint32_t> background_;
+  std::vector<uint32_t> composition_;
+  std::vector<uint32_t> output_;
+  std::vector<uint8_t> converted_;
+  std::vector<plat::RECT> rects_;
+  bool depthReported_ = false;
+};
