@@ -630,9 +630,18 @@ int32_t Canvas::MeasureText(std::string_view text, int32_t width) {
 
 void Canvas::DrawTextCentred(int32_t cx, int32_t cy, std::string_view text) {
   const int64_t size = textStyle_.size, pitch = textStyle_.pitch;
+  // Tags are not drawn, so they take no room here either (as the wrapping
+  // counts them).
   int64_t width = 0;
-  for (size_t i = 0; i < text.size(); i += TextCharLength(text, i))
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t close = text[i] == '<' ? TagClose(text, i) : std::string_view::npos;
+        close != std::string_view::npos) {
+      i = close + 1;
+      continue;
+    }
     width += FixedAdvance(TextCharLength(text, i), size, pitch);
+    i += TextCharLength(text, i);
+  }
   DrawText(ToInt32(cx - width / 2), ToInt32(cy - size / 2), text);
 }
 

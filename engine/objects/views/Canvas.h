@@ -161,6 +161,7 @@ class Canvas : public BaseObject {
   virtual TextStyle* GetTextStyle(TextStyle* out) const;
 
   ImageView& GetView() { return view_; }
+  const ImageView& GetView() const { return view_; }
 
  private:
   // The canvas's pixels as rows of 32-bit words, or all zero without pixels.
