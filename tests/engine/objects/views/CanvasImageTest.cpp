@@ -12,6 +12,7 @@
 
 #include "engine/core/image/Blitter.h"
 #include "engine/objects/views/Canvas.h"
+#include "engine/objects/views/DropShadow.h"
 #include "tests/engine/core/EngineTestHome.h"
 #include "tests/engine/objects/views/CanvasTestSupport.h"
 
@@ -172,7 +173,8 @@ TEST_F(CanvasImageTest, DrawImageTurnsAboutTheCentreOfItsBox) {
 TEST_F(CanvasImageTest, DrawImageEndsWithTheColourKeyEverywhere) {
   // A picture without an alpha channel is copied as it is, so its
   // key-coloured pixel arrives exactly in the key colour.
-  ImageInfo keyedImage = MakeImage(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 0xFFFF00FF : 0xFF204060; });
+  ImageInfo keyedImage =
+      MakeImage(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 0xFFFF00FF : 0xFF204060; });
   keyedImage.flags = 0;
   const ImageRef keyed = shelf_.Add(std::move(keyedImage));
   Canvas canvas;
@@ -545,6 +547,48 @@ TEST(CanvasSize, CreateAgainReplacesThePicture) {
   EXPECT_TRUE(SamePicture(Snapshot(canvas), Picture(5, 2, 0xFFFFFFFF)));
   EXPECT_EQ(canvas.GetWidth(), 5);
   EXPECT_EQ(canvas.GetHeight(), 2);
+}
+
+// ---- Shadow ----------------------------------------------------------------
+
+// The shadow of a canvas's picture comes from its alpha: the grid is the
+// picture's alpha one cell right and down (its last column and row left
+// out), each cell then the mean of the cells around it, as the test sums
+// them window by window.
+TEST(CanvasShadow, MakeDropShadowOverACanvasAlpha) {
+  constexpr int W = 7, H = 5;
+  Canvas canvas;
+  canvas.Create(W, H, kMagenta, nullptr);
+  canvas.SetBackColour(0x3060C0);
+  canvas.FillRect(1, 1, 5, 4);
+  canvas.SetPixelAlpha(4, 1, 0.5);
+  canvas.SetPixel(6, 0, 0x00FF00);  // in the last column: not copied
+  canvas.SetPixel(0, 4, 0x00FF00);  // in the last row: copied
+
+  const std::vector<uint32_t> shadow = MakeDropShadow({canvas.GetPixels() + 3, W, H, 4, W * 4});
+  ASSERT_EQ(shadow.size(), size_t(W + 2) * (H + 2));
+
+  std::vector<int> grid(size_t(W + 2) * (H + 2), 0);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (x + 1 < W && y + 1 < H) grid[size_t(y + 1) * (W + 2) + x + 1] = int(canvas.GetPixelAlpha(x, y));
+  for (int y = 0; y < H + 2; ++y)
+    for (int x = 0; x < W + 2; ++x) {
+      int sum = 0, cells = 0;
+      for (int v = y - 1; v <= y + 1; ++v)
+        for (int u = x - 1; u <= x + 1; ++u)
+          if (u >= 0 && v >= 0 && u < W + 2 && v < H + 2) {
+            sum += grid[size_t(v) * (W + 2) + u];
+            ++cells;
+          }
+      const uint32_t pixel = shadow[size_t(y) * (W + 2) + x];
+      EXPECT_EQ(pixel >> 24, uint32_t(sum / cells)) << x << "," << y;
+      EXPECT_EQ(pixel & 0xFFFFFF, 0u) << "black at " << x << "," << y;
+    }
+  // Inside the filled block the shadow is dense; one cell outside the grid's
+  // shape it is clear.
+  EXPECT_GT(shadow[size_t(3) * (W + 2) + 3] >> 24, 200u);
+  EXPECT_EQ(shadow[size_t(0) * (W + 2) + 8] >> 24, 0u);
 }
 
 }  // namespace
