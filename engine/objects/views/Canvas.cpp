@@ -91,9 +91,11 @@ Canvas::Canvas() = default;
 Canvas::~Canvas() {
   ImageInfo* image = image_.Get();
   if (!image) return;
-  // The picture leaves the store as a record of its own, which the paint
-  // module empties out of the slot when it takes it; whatever is left in the
-  // slot is freed here.
+  // The picture leaves the store as a record of its own. EM_FREE_IMAGE is
+  // sent with the address of the slot that holds it (a unique_ptr to the
+  // descriptor): the paint module empties the slot when it takes the record,
+  // and whatever is left in the slot when the send returns (no paint module,
+  // or one that did not take it) is freed here.
   auto record = std::make_unique<ImageInfo>(std::move(*image));
   store_.Remove(image_);
   if (GameCore* core = GetCore())
@@ -393,9 +395,16 @@ void Canvas::InvertRect(int32_t left, int32_t top, int32_t right, int32_t bottom
 void Canvas::ApplyColourKey() {
   const Pixels p = GetPixelRows();
   const uint32_t key = PixelColour(GetColourKey());
-  if (p.data)
-    for (uint32_t *pixel = p.data, *end = p.data + size_t(p.width) * size_t(p.height); pixel < end; ++pixel)
-      if ((*pixel & kColourBits) == key) *pixel &= kColourBits;
+  // This pass follows every image drawn in, over the whole canvas. Every
+  // pixel is written back, cleared or not, in blocks of a fixed length, so
+  // the loop has no branch and the compiler runs each block as vectors.
+  auto clear = [key](uint32_t v) { return (v & kColourBits) == key ? v & kColourBits : v; };
+  const size_t count = p.data ? size_t(p.width) * size_t(p.height) : 0;
+  constexpr size_t kBlock = 16;
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock)
+    for (size_t k = 0; k < kBlock; ++k) p.data[i + k] = clear(p.data[i + k]);
+  for (; i < count; ++i) p.data[i] = clear(p.data[i]);
   view_.MarkChanged();
   Invalidate();
 }
