@@ -78,6 +78,16 @@ void EndWithEllipsis(std::string& line) {
     line.replace(line.size() - 3, 3, "...");
 }
 
+// `count` pixels set to one value, in blocks of a fixed length so that the
+// compiler writes each block as vectors.
+void FillPixels(uint32_t* pixels, size_t count, uint32_t value) {
+  constexpr size_t kBlock = 16;
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock)
+    for (size_t k = 0; k < kBlock; ++k) pixels[i + k] = value;
+  for (; i < count; ++i) pixels[i] = value;
+}
+
 // y = from + j x delta / count, truncated towards zero, without overflow for
 // any 32-bit end points.
 int64_t StepAlong(int64_t from, int64_t j, int64_t delta, int64_t count) {
@@ -122,8 +132,7 @@ void Canvas::FillSpan(const Pixels& p, int64_t left, int64_t top, int64_t right,
   right = std::min<int64_t>(right, p.width);
   bottom = std::min<int64_t>(bottom, p.height);
   if (!p.data || left >= right || top >= bottom) return;
-  for (int64_t y = top; y < bottom; ++y)
-    std::fill(p.Row(int32_t(y)) + left, p.Row(int32_t(y)) + right, pixel);
+  for (int64_t y = top; y < bottom; ++y) FillPixels(p.Row(int32_t(y)) + left, size_t(right - left), pixel);
 }
 
 bool Canvas::ClampInclusive(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
@@ -281,7 +290,7 @@ void Canvas::Clear() {
   const Pixels p = GetPixelRows();
   const uint32_t key = GetColourKey();
   const uint32_t pixel = backColour_ == key ? 0 : ColourToPixel(backColour_, key);
-  if (p.data) std::fill(p.data, p.data + size_t(p.width) * size_t(p.height), pixel);
+  if (p.data) FillPixels(p.data, size_t(p.width) * size_t(p.height), pixel);
   view_.MarkChanged();
 }
 
