@@ -9,6 +9,7 @@
 #include "engine/core/text/TextRenderer.h"
 #include "engine/objects/model/InputEventRecord.h"
 #include "engine/objects/model/ObjectGeometry.h"
+#include "engine/objects/views/Canvas.h"
 #include "engine/objects/views/Sprite.h"
 #include "platform/display/Display.h"
 
@@ -187,6 +188,13 @@ Sprite* ObjectModule::CreateSprite(const ImageRef* image, BaseObject* source) {
   if (image) sprite->SetImage(image, true);
   AddObject(sprite, source);
   return sprite;
+}
+
+Canvas* ObjectModule::CreateCanvas(int32_t width, int32_t height, uint32_t backColour, BaseObject* source) {
+  auto* canvas = new Canvas();
+  canvas->Create(width, height, backColour, textRenderer_.get());
+  AddObject(canvas, source);
+  return canvas;
 }
 
 void ObjectModule::RemoveObject(int32_t handle) {

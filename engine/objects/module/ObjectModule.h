@@ -27,6 +27,7 @@
 #include "engine/objects/module/RectIndex.h"
 #include "platform/base/Types.h"
 
+class Canvas;
 class Sprite;
 class TextRenderer;
 struct ImageRef;
@@ -70,6 +71,9 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   BaseObject* CreateObject(BaseObject* source);
   // A sprite showing `image` at its size (no image: an empty sprite).
   Sprite* CreateSprite(const ImageRef* image, BaseObject* source);
+  // A canvas of width x height pixels cleared to the back colour (0xff00ff:
+  // transparent), drawing its text through this module's renderer.
+  Canvas* CreateCanvas(int32_t width, int32_t height, uint32_t backColour, BaseObject* source);
   // Cancels the object's timed events, dirties the area where it was last
   // drawn, and deletes it; a handle that finds nothing does nothing.
   void RemoveObject(int32_t handle);
