@@ -436,6 +436,7 @@ void InputModule::OnKillFocus() {
   }
   cursorShown_ = true;
   state_ = InputState{};
+  client_ = {};
   firstPressSent_ = false;
 }
 
