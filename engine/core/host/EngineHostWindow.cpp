@@ -5,6 +5,7 @@
 
 #include "engine/core/input/InputModule.h"
 #include "engine/core/kernel/MessageBoxes.h"
+#include "engine/core/paint/GdiPaintModule.h"
 #include "engine/core/resources/ResourceModule.h"
 #include "engine/core/sound/MusicModule.h"
 #include "engine/objects/model/BaseObject.h"
@@ -35,8 +36,10 @@ class FlagScope {
 
 EnginePaintHooks DefaultEnginePaintHooks() {
   EnginePaintHooks hooks;
-  hooks.make = [] { return std::unique_ptr<ModuleBase>(); };
-  hooks.resize = [](GameCore&, int32_t, int32_t) {};
+  hooks.make = [] { return std::make_unique<GdiPaintModule>(); };
+  hooks.resize = [](GameCore& core, int32_t width, int32_t height) {
+    if (PaintModule* paint = core.FindService<PaintModule>()) paint->Resize(width, height);
+  };
   return hooks;
 }
 

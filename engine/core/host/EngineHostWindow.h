@@ -53,9 +53,8 @@ RootScene MakeRootScene(Scene* scene) {
   return root;
 }
 
-// How the host makes the paint module and tells it the view size. The
-// default loads none until the engine has one; a test may put a stand-in in
-// its place.
+// How the host makes the paint module and tells it the view size: by
+// default the GDI paint module; a test may put a stand-in in its place.
 struct EnginePaintHooks {
   std::function<std::unique_ptr<ModuleBase>()> make;
   std::function<void(GameCore& core, int32_t width, int32_t height)> resize;

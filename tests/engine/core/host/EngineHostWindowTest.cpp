@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "engine/core/kernel/MessageBoxes.h"
+#include "engine/objects/views/Sprite.h"
+#include "platform/image/PngWriter.h"
 #include "tests/engine/core/host/HostTestKit.h"
+#include "tests/platform/display/Artefacts.h"
 
 namespace {
 
@@ -125,6 +128,68 @@ TEST_F(EngineHostTest, AResizeReachesTheModulesOnceAndAZeroOrUnchangedSizeNotAtA
   EXPECT_GT(rig.probe.frames, frames) << "the whole view was painted again";
 }
 
+// With the GDI paint module: the scene reaches the window as the test
+// composes it on its own, and a new size makes new buffers once.
+TEST_F(EngineHostTest, ThePaintModuleShowsTheSceneAndANewSizeMakesNewBuffersOnce) {
+  constexpr uint32_t kBack = 0xFF203050;
+  const auto cardPixel = [](int x, int y) -> uint32_t {
+    return x < 2 || y < 2 || x >= 58 || y >= 38 ? 0xFFF0F0F0 : 0xFF30C060 + (x / 10) * 0x10;
+  };
+  for (const Backend& backend : kBackends) {
+    SCOPED_TRACE(backend.name);
+    HostRig rig(backend.config(), RealPaint(320, 240));
+    ASSERT_TRUE(rig.ok());
+    GdiPaintModule* paint = rig.paint();
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->GetWidth(), 320);
+    EXPECT_EQ(paint->GetOutputPixels().size(), 320u * 240u);
+    paint->ClearBackground(0x00503020);
+    ImageRef card = AddPicture(*paint, "card", 60, 40, cardPixel);
+    Sprite* sprite = rig.objects->CreateSprite(&card, nullptr);
+    sprite->SetPosition(100, 80);
+    sprite->Show();
+    sprite->Invalidate();
+    rig.objects->RedrawAll();
+    ASSERT_TRUE(plat::RunFor(clock_, 100));
+
+    std::vector<uint32_t> shown;
+    plat::SIZE size;
+    ASSERT_TRUE(plat::ReadWindowPixels(rig.hwnd(), &shown, &size));
+    ASSERT_EQ(size.cx, 320);
+    ASSERT_EQ(size.cy, 240);
+    std::vector<uint32_t> expected(320 * 240, kBack);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) expected[(60 + y) * 320 + 70 + x] = cardPixel(x, y);
+    plat::SavePng(plat::testing::ArtefactPath(
+                      std::string("host-window-") +
+                      (backend.config().backend == plat::DisplayBackend::Sdl ? "sdl" : "headless") + ".png"),
+                  plat::PixelRows{shown.data(), 320, 240, 320}, false);
+    EXPECT_EQ(shown, expected) << "the window shows the card on the background";
+
+    ASSERT_EQ(rig.probe.resizes.size(), 1u);
+    if (backend.config().backend == plat::DisplayBackend::Headless) {
+      plat::InputScript script;
+      script.Resize(400, 300);
+      ASSERT_TRUE(plat::PlayInputScript(rig.hwnd(), script, clock_));
+    } else {
+      plat::RECT frame;
+      ASSERT_TRUE(plat::GetWindowRect(rig.hwnd(), &frame));
+      ASSERT_TRUE(
+          plat::MoveWindow(rig.hwnd(), frame.left, frame.top, frame.Width() + 80, frame.Height() + 60));
+    }
+    ASSERT_TRUE(plat::RunFor(clock_, 50));
+    EXPECT_EQ(paint->GetWidth(), 400);
+    EXPECT_EQ(paint->GetHeight(), 300);
+    EXPECT_EQ(paint->GetOutputPixels().size(), 400u * 300u);
+    EXPECT_EQ(paint->GetBackgroundPixels().size(), 400u * 300u);
+    EXPECT_EQ(rig.probe.resizes.size(), 2u) << "one new set of buffers";
+    plat::SendMessage(rig.hwnd(), plat::WM_SIZE, plat::SIZE_RESTORED, plat::MAKELPARAM(400, 300));
+    plat::SendMessage(rig.hwnd(), plat::WM_SIZE, plat::SIZE_MINIMIZED, 0);
+    plat::SendMessage(rig.hwnd(), plat::WM_SIZE, plat::SIZE_RESTORED, plat::MAKELPARAM(400, 300));
+    EXPECT_EQ(rig.probe.resizes.size(), 2u) << "the same size makes no new buffers";
+  }
+}
+
 TEST_F(EngineHostTest, TheSdlDummyWindowResizesThroughTheWindowSystem) {
   HostRig rig(SdlDummyDisplay());
   ASSERT_TRUE(rig.ok());
@@ -232,7 +297,7 @@ TEST_F(EngineHostTest, ALeftPressTakesFocusAndCaptureBeforeTheInputModuleSeesIt)
   };
   auto watching = std::make_unique<Watching>();
   Watching* host = watching.get();
-  HostRig rig(HeadlessDisplay(), 400, 300, false, std::move(watching));
+  HostRig rig(HeadlessDisplay(), {}, std::move(watching));
   ASSERT_TRUE(rig.ok());
   int heldAtCaptureLoss = -1;
   const plat::HWND other = plat::CreateDisplayWindow(

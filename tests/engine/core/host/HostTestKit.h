@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/core/host/EngineHostWindow.h"
+#include "engine/core/image/NameHash.h"
 #include "engine/core/input/InputModule.h"
 #include "engine/core/kernel/GameCore.h"
+#include "engine/core/paint/GdiPaintModule.h"
 #include "engine/objects/model/BaseObject.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "platform/display/Display.h"
@@ -118,23 +120,55 @@ inline plat::DisplayConfig SdlDummyDisplay() {
   return config;
 }
 
-// A host window of width x height on the display, its engine started with a
-// counting root scene and the stand-in paint module, and a tick counter
+struct HostOptions {
+  int32_t width = 400;
+  int32_t height = 300;
+  bool doubleClicks = false;
+  // The GDI paint module instead of the stand-in.
+  bool realPaint = false;
+};
+
+inline HostOptions DoubleClickWindow(bool on) {
+  HostOptions options;
+  options.doubleClicks = on;
+  return options;
+}
+
+inline HostOptions RealPaint(int32_t width = 400, int32_t height = 300) {
+  HostOptions options;
+  options.width = width;
+  options.height = height;
+  options.realPaint = true;
+  return options;
+}
+
+// A host window on the display, its engine started with a counting root
+// scene and the stand-in paint module (or the real one), and a tick counter
 // loaded after the five modules.
 class HostRig {
  public:
-  HostRig(const plat::DisplayConfig& config, int32_t width = 400, int32_t height = 300,
-          bool doubleClicks = false, std::unique_ptr<EngineHostWindow> window = nullptr)
+  explicit HostRig(const plat::DisplayConfig& config, const HostOptions& options = {},
+                   std::unique_ptr<EngineHostWindow> window = nullptr)
       : display(config) {
     if (!display.ok()) return;
     host = window ? std::move(window) : std::make_unique<EngineHostWindow>();
-    host->SetPaintHooks(StandInPaintHooks(&probe));
+    if (options.realPaint) {
+      // The real module, its resizes counted on the way.
+      EnginePaintHooks hooks = DefaultEnginePaintHooks();
+      hooks.resize = [resize = hooks.resize, this](GameCore& core, int32_t width, int32_t height) {
+        probe.resizes.push_back({width, height});
+        resize(core, width, height);
+      };
+      host->SetPaintHooks(std::move(hooks));
+    } else {
+      host->SetPaintHooks(StandInPaintHooks(&probe));
+    }
     plat::DisplayWindowDesc desc;
     desc.title = "牌桌";
-    desc.width = width;
-    desc.height = height;
+    desc.width = options.width;
+    desc.height = options.height;
     desc.resizable = true;
-    desc.doubleClicks = doubleClicks;
+    desc.doubleClicks = options.doubleClicks;
     if (!host->CreateWnd(desc)) return;
     scene = new CountingScene;
     timer = host->InitEngine(MakeRootScene(scene));
@@ -149,6 +183,7 @@ class HostRig {
   bool ok() const { return host && host->GetHwnd() && objects && input; }
   GameCore& core() { return host->GetCore(); }
   plat::HWND hwnd() const { return host->GetHwnd(); }
+  GdiPaintModule* paint() { return static_cast<GdiPaintModule*>(core().FindService<PaintModule>()); }
 
   plat::ScopedDisplay display;
   HostProbe probe;
@@ -158,6 +193,27 @@ class HostRig {
   ObjectModule* objects = nullptr;
   InputModule* input = nullptr;
 };
+
+// A w x h picture registered with the paint module under `name`, its pixels
+// (0xAARRGGBB) given by `pixel`; a reference to it for a sprite.
+template <class Pixel>
+ImageRef AddPicture(PaintModule& paint, const char* name, uint16_t w, uint16_t h, Pixel pixel) {
+  ImageInfo image;
+  image.width = w;
+  image.height = h;
+  image.frameCount = 1;
+  image.framesPerRow = 1;
+  image.byteSize = uint32_t{w} * h * 4;
+  image.pixels.reset(new uint8_t[image.byteSize]);
+  auto* words = reinterpret_cast<uint32_t*>(image.pixels.get());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) words[y * w + x] = pixel(x, y);
+  image.colourKey = NO_TINT;
+  paint.AddImage(MakeResourceKey((std::string(name) + ".imge").c_str()), std::move(image));
+  ImageRef ref;
+  paint.GetImageRef(&ref, name, 0);
+  return ref;
+}
 
 // Engine tests in virtual time with the music module on SDL's silent
 // driver.

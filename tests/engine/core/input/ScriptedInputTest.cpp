@@ -39,7 +39,7 @@ class ScriptedInput : public HostTestHome {
     rig.reset();
     log.clear();
     labels.clear();
-    rig = std::make_unique<HostRig>(HeadlessDisplay(), 400, 300, doubleClicks);
+    rig = std::make_unique<HostRig>(HeadlessDisplay(), DoubleClickWindow(doubleClicks));
     ASSERT_TRUE(rig->ok());
   }
 
