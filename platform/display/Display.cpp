@@ -900,7 +900,12 @@ int MessageBox(HWND owner, std::string_view gbkText, std::string_view gbkCaption
     return 0;
   }
   if (ctx->kind == DisplayBackend::Headless) {
-    ctx->boxes.push_back({owner, std::string(gbkText), std::string(gbkCaption), type});
+    const RecordedMessageBox box{owner, std::string(gbkText), std::string(gbkCaption), type};
+    ctx->boxes.push_back(box);
+    // The hook is copied: it may replace itself while it runs.
+    if (MessageBoxHook hook = ctx->boxHook) hook(box);
+    ctx = ThisThreadContext();
+    if (!ctx) return 0;
     if (!ctx->boxAnswers.empty()) {
       int answer = ctx->boxAnswers.front();
       ctx->boxAnswers.erase(ctx->boxAnswers.begin());
@@ -917,6 +922,10 @@ std::vector<RecordedMessageBox> TakeRecordedMessageBoxes() {
   std::vector<RecordedMessageBox> out;
   out.swap(ctx->boxes);
   return out;
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+  if (Context* ctx = ThisThreadContext()) ctx->boxHook = std::move(hook);
 }
 
 void QueueMessageBoxAnswer(int answer) {

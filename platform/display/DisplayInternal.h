@@ -110,6 +110,7 @@ class Context {
   // Headless records.
   std::vector<RecordedMessageBox> boxes;
   std::vector<int> boxAnswers;
+  MessageBoxHook boxHook;
 
   Context();
   Window* Find(HWND wnd);

@@ -79,4 +79,12 @@ constexpr uint32_t KF_ALTDOWN = 0x2000;
 constexpr uint32_t KF_REPEAT = 0x4000;
 constexpr uint32_t KF_UP = 0x8000;
 
+// WM_COPYDATA: lParam points to this record for the length of the call,
+// wParam is the sending window. The receiver copies what it keeps.
+struct COPYDATASTRUCT {
+  uintptr_t dwData = 0;  // a number the sender chose
+  uint32_t cbData = 0;   // bytes at lpData
+  const void* lpData = nullptr;
+};
+
 }  // namespace plat

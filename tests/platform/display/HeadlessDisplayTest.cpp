@@ -350,6 +350,27 @@ TEST_F(HeadlessWindow, MessageBoxesAreRecordedAndAnsweredInTurn) {
   EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
 }
 
+TEST_F(HeadlessWindow, ABoxHookRunsWhileTheBoxIsUpAndCanRunTheThreadsMessages) {
+  std::vector<std::string> seen;
+  int dispatched = 0;
+  PostMessage(wnd_, WM_USER + 7, 0, 0);
+  SetMessageBoxHook([&](const RecordedMessageBox& box) {
+    seen.push_back(box.text);
+    // What a modal box's own loop would do.
+    const int before = rec_.Count(WM_USER + 7);
+    DispatchPending();
+    dispatched = rec_.Count(WM_USER + 7) - before;
+  });
+  QueueMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(MessageBox(wnd_, "等待", "", MB_OKCANCEL), IDCANCEL) << "the hook does not change the answer";
+  EXPECT_EQ(seen, std::vector<std::string>{"等待"});
+  EXPECT_EQ(dispatched, 1);
+  SetMessageBoxHook(nullptr);
+  MessageBox(wnd_, "再来", "", MB_OK);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(TakeRecordedMessageBoxes().size(), 2u);
+}
+
 TEST_F(HeadlessWindow, ScreenMetricsAndTheInputMethodWindow) {
   EXPECT_EQ(GetScreenDeviceCaps(BITSPIXEL), 32);
   EXPECT_EQ(GetScreenDeviceCaps(HORZRES), 1024);
