@@ -29,12 +29,14 @@ echo "== sanitizer build"
 scripts/build.sh asan
 sanitized suite --preset asan -LE fuzz -j "$jobs"
 
-echo "== thread-sanitizer build of the threaded layers (message layer, connection, audio and music)"
-scripts/build.sh tsan --target platform_msg_tests net_conn_tests platform_audio_tests engine_sound_tests
+echo "== thread-sanitizer build of the threaded layers (message layer, display, connection, audio and music, FTP worker, game server)"
+scripts/build.sh tsan --target platform_msg_tests platform_display_tests net_conn_tests platform_audio_tests \
+  engine_sound_tests engine_window_ftp_tests peer_game_server_tests
 # One OpenMP thread: the synthesiser's loader would otherwise run a thread
 # pool whose futex hand-offs ThreadSanitizer cannot see.
-for t in tests/platform/platform_msg_tests tests/net/net_conn_tests tests/platform/audio/platform_audio_tests \
-  tests/engine/core/sound/engine_sound_tests; do
+for t in tests/platform/platform_msg_tests tests/platform/display/platform_display_tests tests/net/net_conn_tests \
+  tests/platform/audio/platform_audio_tests tests/engine/core/sound/engine_sound_tests \
+  tests/engine/core/window/engine_window_ftp_tests tests/peers/peer_game_server_tests; do
   OMP_NUM_THREADS=1 TSAN_OPTIONS=halt_on_error=1 "build/tsan/$t" --gtest_brief=1
 done
 echo "== fuzz corpora (standalone runner, normal and sanitizer builds)"
