@@ -1,0 +1,284 @@
+#include "engine/objects/model/ObjectApi.h"
+
+#include <memory>
+
+#include "engine/core/image/NameHash.h"
+#include "engine/core/kernel/GameCore.h"
+#include "engine/core/resources/ResourceModule.h"
+#include "engine/core/sound/MusicModule.h"
+#include "engine/objects/module/ObjectModule.h"
+#include "engine/objects/views/Sprite.h"
+
+// ---- Modules -------------------------------------------------------------------
+
+ObjectModule* ObjectApi::GetObjectModule() const {
+  return GetCore() ? GetCore()->FindService<ObjectModule>() : nullptr;
+}
+
+ResourceModule* ObjectApi::GetResourceModule() const {
+  return GetCore() ? GetCore()->FindService<ResourceModule>() : nullptr;
+}
+
+MusicModule* ObjectApi::GetMusicModule() const {
+  return GetCore() ? dynamic_cast<MusicModule*>(GetCore()->GetModule(MODULE_ID_MUSIC)) : nullptr;
+}
+
+bool ObjectApi::PostToObjects(int32_t code, intptr_t param) {
+  if (!GetCore()) return false;
+  GetCore()->PostMessage(MODULE_ID_OBJECT, code, param);
+  return true;
+}
+
+// ---- System boards -------------------------------------------------------------
+
+void ObjectApi::NotifySystem(intptr_t p1, intptr_t p2) {
+  const int32_t target = GetIntSetting(GCS_SYSTEM_NOTIFY_TARGET);
+  const int32_t message = GetIntSetting(GCS_SYSTEM_NOTIFY_MESSAGE);
+  if (target == 0 || message == 0) return;
+  MessageRecord record;
+  SendMessage(MakeMessage(&record, target, message, p1, p2));
+}
+
+void ObjectApi::HideSystemBoard() {
+  BaseObject* board = FindSystemBoard();
+  if (!board) return;
+  CancelObjectEvents(board->GetHandle());
+  board->Hide();
+  board->Invalidate();
+}
+
+BaseObject* ObjectApi::FindSystemBoard() {
+  return FindObject(kSystemBoardName);
+}
+
+// ---- View, clock and settings -------------------------------------------------
+
+void ObjectApi::GetViewRect(plat::RECT* out) {
+  ObjectModule* module = GetObjectModule();
+  *out = module ? module->GetViewRect() : plat::RECT{};
+}
+
+uint32_t ObjectApi::GetTime() {
+  return GetCore() ? GetCore()->GetTime() : 0;
+}
+
+void ObjectApi::SetIntSetting(int32_t key, int32_t value) {
+  if (GetCore()) GetCore()->SetIntSetting(key, value);
+}
+
+int32_t ObjectApi::GetIntSetting(int32_t key) {
+  return GetCore() ? GetCore()->GetIntSetting(key) : -2;
+}
+
+void ObjectApi::SetStringSetting(int32_t key, const char* text) {
+  if (GetCore()) GetCore()->SetStringSetting(key, text ? text : "");
+}
+
+const char* ObjectApi::GetStringSetting(int32_t key) {
+  return GetCore() ? GetCore()->GetStringSetting(key) : nullptr;
+}
+
+// ---- Resources -------------------------------------------------------------------
+
+uint32_t ObjectApi::AddResourceFile(const char* path, const char* name) {
+  ResourceModule* resources = GetResourceModule();
+  return resources && path ? resources->AddFile(path, name).rs : 0;
+}
+
+void ObjectApi::AddResourceDirectory(const char* path) {
+  if (GetCore())
+    GetCore()->SendMessage(MODULE_ID_RESOURCE, EM_ADD_DIRECTORY, reinterpret_cast<intptr_t>(path));
+}
+
+void ObjectApi::LoadResourcePackage(const char* path) {
+  if (GetCore())
+    GetCore()->SendMessage(MODULE_ID_RESOURCE, EM_LOAD_PACKAGE, reinterpret_cast<intptr_t>(path));
+}
+
+const uint8_t* ObjectApi::GetResourceData(const char* name) {
+  ResourceModule* resources = GetResourceModule();
+  if (!resources || !name) return nullptr;
+  const ResourceKey key = MakeResourceKey(name);
+  return resources->Exists(key) ? resources->GetBytes(key) : nullptr;
+}
+
+void ObjectApi::RedrawAll() {
+  if (ObjectModule* module = GetObjectModule()) module->RedrawAll();
+}
+
+// ---- Objects -----------------------------------------------------------------------
+
+BaseObject* ObjectApi::CreateObject() {
+  ObjectModule* module = GetObjectModule();
+  return module ? module->CreateObject(this) : nullptr;
+}
+
+Sprite* ObjectApi::CreateSprite(const ImageRef* image) {
+  ObjectModule* module = GetObjectModule();
+  return module ? module->CreateSprite(image, this) : nullptr;
+}
+
+BaseObject* ObjectApi::FindObject(const char* name) {
+  ObjectModule* module = GetObjectModule();
+  return module ? module->FindByName(name) : nullptr;
+}
+
+BaseObject* ObjectApi::GetObject(int32_t handle) {
+  ObjectModule* module = GetObjectModule();
+  return module ? module->FindByHandle(handle) : nullptr;
+}
+
+void ObjectApi::DeleteObject(BaseObject* object, bool deferred) {
+  if (!object) return;
+  if (deferred) {
+    object->Hide();
+    object->Invalidate();
+    DeleteLater(object, nullptr);
+  } else if (GetCore()) {
+    GetCore()->SendMessage(MODULE_ID_OBJECT, EM_DELETE_OBJECT, object->GetHandle());
+  }
+}
+
+// ---- Sounds ------------------------------------------------------------------------
+
+uint32_t ObjectApi::PlaySound(const char* name, int32_t loops, const MessageRecord* record) {
+  MusicModule* music = GetMusicModule();
+  return music && name ? music->PlayByName(name, loops, record) : 0;
+}
+
+void ObjectApi::StopSound(uint32_t channel) {
+  if (MusicModule* music = GetMusicModule()) music->Stop(channel);
+}
+
+void ObjectApi::ResumeSound(uint32_t channel, bool restart) {
+  if (MusicModule* music = GetMusicModule()) music->Resume(channel, restart ? 1 : 0);
+}
+
+void ObjectApi::PauseSound(uint32_t channel) {
+  if (MusicModule* music = GetMusicModule()) music->Pause(channel);
+}
+
+void ObjectApi::UnloadSound(const char* name) {
+  MusicModule* music = GetMusicModule();
+  if (music && name) music->UnloadByName(name);
+}
+
+void ObjectApi::StopAllSounds() {
+  if (MusicModule* music = GetMusicModule()) music->StopAll();
+}
+
+void ObjectApi::SetMute(bool mute) {
+  if (MusicModule* music = GetMusicModule()) music->SetMute(mute ? 1 : 0);
+}
+
+// ---- Event groups and cancels -------------------------------------------------
+
+uint64_t ObjectApi::BeginGroup() {
+  ObjectModule* module = GetObjectModule();
+  std::unique_ptr<EventGroup> group = module ? module->AllocGroup() : nullptr;
+  if (!group) return 0;
+  const uint64_t handle = group->GetHandle().ToValue();
+  GetCore()->PostMessageWithRecord(MODULE_ID_OBJECT, EM_BEGIN_GROUP, group);
+  return handle;
+}
+
+uint64_t ObjectApi::NextGroup() {
+  ObjectModule* module = GetObjectModule();
+  std::unique_ptr<EventGroup> group = module ? module->AllocGroup() : nullptr;
+  if (!group) return 0;
+  const uint64_t handle = group->GetHandle().ToValue();
+  GetCore()->PostMessageWithRecord(MODULE_ID_OBJECT, EM_NEXT_GROUP, group);
+  return handle;
+}
+
+void ObjectApi::EndGroup() {
+  PostToObjects(EM_END_GROUP, 0);
+}
+
+void ObjectApi::CancelGroup(uint64_t group) {
+  PostToObjects(EM_CANCEL_GROUP, static_cast<intptr_t>(group));
+}
+
+void ObjectApi::CancelObjectEvents(int32_t handle) {
+  PostToObjects(EM_CANCEL_OBJECT_EVENTS, handle);
+}
+
+void ObjectApi::CancelEvent(uint64_t event) {
+  // Events are found by their sequence number.
+  PostToObjects(EM_CANCEL_EVENT, EventHandle::FromValue(event).sequence);
+}
+
+// ---- Timed effects ---------------------------------------------------------------
+
+uint64_t ObjectApi::AlphaPulse(BaseObject* object, double step, int32_t count, int32_t interval, double max,
+                               double min, const MessageRecord* record) {
+  return Effects().AlphaPulse(object, step, count, interval, max, min, record);
+}
+
+uint64_t ObjectApi::RotateTo(BaseObject* object, double step, double angle, int32_t interval,
+                             const MessageRecord* record) {
+  return Effects().RotateTo(object, step, angle, interval, record);
+}
+
+uint64_t ObjectApi::FadeTo(BaseObject* object, double step, double alpha, int32_t interval,
+                           const MessageRecord* record) {
+  return Effects().FadeTo(object, step, alpha, interval, record);
+}
+
+uint64_t ObjectApi::ShowLater(BaseObject* object, bool show, const MessageRecord* record) {
+  return Effects().ShowLater(object, show, record);
+}
+
+uint64_t ObjectApi::MoveTo(BaseObject* object, int32_t x, int32_t y, double speed, double accel,
+                           double maxSpeed, const MessageRecord* record) {
+  return Effects().MoveTo(object, x, y, speed, accel, maxSpeed, record);
+}
+
+uint64_t ObjectApi::Delay(int32_t ms, const MessageRecord* record) {
+  return Effects().Delay(ms, record);
+}
+
+uint64_t ObjectApi::DelayPolled(int32_t ms, const MessageRecord* record) {
+  return Effects().DelayPolled(ms, record);
+}
+
+uint64_t ObjectApi::RepeatMessage(int32_t period, int32_t count, const MessageRecord* message) {
+  return Effects().RepeatMessage(period, count, message);
+}
+
+uint64_t ObjectApi::AnimateSprite(Sprite* sprite, int32_t mode, int32_t arg, int32_t startFrame,
+                                  int32_t interval, const MessageRecord* record) {
+  return Effects().AnimateSprite(sprite, mode, arg, startFrame, interval, record);
+}
+
+uint64_t ObjectApi::PlaySoundEvent(const char* name, int32_t loops, const MessageRecord* record) {
+  return Effects().PlaySoundEvent(name, loops, record);
+}
+
+uint64_t ObjectApi::DeleteLater(BaseObject* object, const MessageRecord* record) {
+  return Effects().DeleteLater(object, record);
+}
+
+uint64_t ObjectApi::ResizeTo(BaseObject* object, int32_t w, int32_t h, int32_t toW, int32_t toH,
+                             int32_t stepW, int32_t stepH, const MessageRecord* record) {
+  return Effects().ResizeTo(object, w, h, toW, toH, stepW, stepH, record);
+}
+
+uint64_t ObjectApi::FlipImage(Sprite* sprite, int32_t stepDeg, int32_t totalDeg, const ImageRef* otherFace,
+                              int32_t interval, const MessageRecord* record) {
+  return Effects().FlipImage(sprite, stepDeg, totalDeg, otherFace, interval, record);
+}
+
+uint64_t ObjectApi::CallLater(LaterFunction function, const void* args, int32_t length) {
+  return Effects().CallLater(function, args, length);
+}
+
+// ---- Kernel lock -----------------------------------------------------------------
+
+void ObjectApi::LockCore() {
+  if (GetCore()) GetCore()->Lock();
+}
+
+void ObjectApi::UnlockCore() {
+  if (GetCore()) GetCore()->Unlock();
+}
