@@ -1,11 +1,16 @@
 #include "engine/objects/model/ObjectApi.h"
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/image/NameHash.h"
+#include "engine/core/image/PpsImage.h"
 #include "engine/core/kernel/GameCore.h"
+#include "engine/core/kernel/RunLog.h"
 #include "engine/core/resources/ResourceModule.h"
 #include "engine/core/sound/MusicModule.h"
+#include "engine/objects/model/LogText.h"
+#include "engine/objects/model/PaintServices.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 
@@ -13,6 +18,10 @@
 
 ObjectModule* ObjectApi::GetObjectModule() const {
   return GetCore() ? GetCore()->FindService<ObjectModule>() : nullptr;
+}
+
+PaintServices* ObjectApi::GetPaintModule() const {
+  return GetCore() ? GetCore()->FindService<PaintServices>() : nullptr;
 }
 
 ResourceModule* ObjectApi::GetResourceModule() const {
@@ -53,6 +62,16 @@ BaseObject* ObjectApi::FindSystemBoard() {
 
 // ---- View, clock and settings -------------------------------------------------
 
+int32_t ObjectApi::GetScreenWidth() {
+  PaintServices* paint = GetPaintModule();
+  return paint ? paint->GetWidth() : 0;
+}
+
+int32_t ObjectApi::GetScreenHeight() {
+  PaintServices* paint = GetPaintModule();
+  return paint ? paint->GetHeight() : 0;
+}
+
 void ObjectApi::GetViewRect(plat::RECT* out) {
   ObjectModule* module = GetObjectModule();
   *out = module ? module->GetViewRect() : plat::RECT{};
@@ -76,6 +95,54 @@ void ObjectApi::SetStringSetting(int32_t key, const char* text) {
 
 const char* ObjectApi::GetStringSetting(int32_t key) {
   return GetCore() ? GetCore()->GetStringSetting(key) : nullptr;
+}
+
+// ---- Images ----------------------------------------------------------------------
+
+ImageRef* ObjectApi::GetImage(ImageRef* out, const char* name, int32_t frame) {
+  *out = ImageRef{};
+  PaintServices* paint = GetPaintModule();
+  if (paint && name) paint->GetImageRef(out, name, frame);
+  if (!out->image.Get()) {
+    // Names come from markup too: the line must stay one line.
+    *out = ImageRef{};
+    WriteRunLog("res \"%s\" does not exists!", EscapeControlBytes(name ? name : "").c_str());
+  }
+  return out;
+}
+
+void ObjectApi::ReleaseImage(const char* name, bool unloadData) {
+  PaintServices* paint = GetPaintModule();
+  if (!paint || !name) return;
+  if (unloadData) {
+    ImageRef ref;
+    paint->GetImageRef(&ref, name, 0);
+    if (ResourceModule* resources = GetResourceModule()) resources->Unload(ref.nameKey);
+  }
+  paint->RemoveImage(name);
+}
+
+int32_t ObjectApi::SaveImage(const char* name, const char* path) {
+  ImageRef ref;
+  const ImageInfo* image = GetImage(&ref, name, 0)->image.Get();
+  if (!image || !path) return 0;
+  const uint8_t noPalette[32] = {};
+  const std::vector<uint8_t> file = EncodePps(*image, noPalette, 1);
+  if (file.empty() || !SavePpsFile(file.data(), file.size(), path)) return 0;
+  return 1;
+}
+
+void ObjectApi::DrawBackgroundImage(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    double angle) {
+  PaintServices* paint = GetPaintModule();
+  if (!paint || !ref) return;
+  if (width < 1) width = paint->GetWidth();
+  if (height < 1) height = paint->GetHeight();
+  paint->DrawBackgroundImage(*ref, x, y, width, height, angle);
+}
+
+void ObjectApi::ClearBackground(plat::COLORREF colour) {
+  if (PaintServices* paint = GetPaintModule()) paint->ClearBackground(colour);
 }
 
 // ---- Resources -------------------------------------------------------------------

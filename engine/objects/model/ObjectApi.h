@@ -19,6 +19,7 @@
 
 class MusicModule;
 class ObjectModule;
+class PaintServices;
 class ResourceModule;
 class Sprite;
 struct ImageRef;
@@ -31,6 +32,7 @@ class ObjectApi : public BaseObject {
  public:
   // ---- Modules (null when the kernel has none) ----
   virtual ObjectModule* GetObjectModule() const;
+  virtual PaintServices* GetPaintModule() const;
   virtual ResourceModule* GetResourceModule() const;
   virtual MusicModule* GetMusicModule() const;
 
@@ -45,6 +47,9 @@ class ObjectApi : public BaseObject {
   virtual BaseObject* FindSystemBoard();
 
   // ---- View, clock and settings ----
+  // The paint module's view size; 0 without one.
+  virtual int32_t GetScreenWidth();
+  virtual int32_t GetScreenHeight();
   // The object module's view rectangle; all zero without one.
   virtual void GetViewRect(plat::RECT* out);
   // The kernel clock in milliseconds; 0 without a kernel.
@@ -55,6 +60,20 @@ class ObjectApi : public BaseObject {
   virtual void SetStringSetting(int32_t key, const char* text);
   // Null when absent or without a kernel; valid until the key is set again.
   virtual const char* GetStringSetting(int32_t key);
+
+  // ---- Images (paint module) ----
+  // A reference to frame `frame` of the image `name` (without category);
+  // all zero when there is none, which the run log notes.
+  virtual ImageRef* GetImage(ImageRef* out, const char* name, int32_t frame);
+  // Drops the decoded image and, with `unloadData`, its file's bytes.
+  virtual void ReleaseImage(const char* name, bool unloadData);
+  // Writes the image as a pps file at `path` (a program path); 1 written, 0
+  // when there is no such image or the file cannot be written.
+  virtual int32_t SaveImage(const char* name, const char* path);
+  // Into the background layer; a width or height below 1 is the screen's.
+  virtual void DrawBackgroundImage(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   double angle);
+  virtual void ClearBackground(plat::COLORREF colour);
 
   // ---- Resources ----
   // Files the file under `name` (its own file name when null); the first
