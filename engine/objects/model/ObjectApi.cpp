@@ -1,18 +1,24 @@
 #include "engine/objects/model/ObjectApi.h"
 
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/image/NameHash.h"
 #include "engine/core/image/PpsImage.h"
+#include "engine/core/kernel/EngineLog.h"
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/RunLog.h"
 #include "engine/core/resources/ResourceModule.h"
 #include "engine/core/sound/MusicModule.h"
+#include "engine/objects/model/InputServices.h"
 #include "engine/objects/model/LogText.h"
 #include "engine/objects/model/PaintServices.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
+#include "platform/fs/Files.h"
+#include "platform/image/ImageDecoder.h"
 
 // ---- Modules -------------------------------------------------------------------
 
@@ -30,6 +36,10 @@ ResourceModule* ObjectApi::GetResourceModule() const {
 
 MusicModule* ObjectApi::GetMusicModule() const {
   return GetCore() ? dynamic_cast<MusicModule*>(GetCore()->GetModule(MODULE_ID_MUSIC)) : nullptr;
+}
+
+InputServices* ObjectApi::GetInputModule() const {
+  return GetCore() ? GetCore()->FindService<InputServices>() : nullptr;
 }
 
 bool ObjectApi::PostToObjects(int32_t code, intptr_t param) {
@@ -236,6 +246,115 @@ void ObjectApi::StopAllSounds() {
 
 void ObjectApi::SetMute(bool mute) {
   if (MusicModule* music = GetMusicModule()) music->SetMute(mute ? 1 : 0);
+}
+
+// ---- Input ------------------------------------------------------------------------
+
+namespace {
+
+// The hot spot a cursor file gives in its first directory entry (an icon
+// file gives none: its top left).
+plat::POINT CursorHotSpot(const std::string& file) {
+  const auto u16 = [&file](size_t at) {
+    return static_cast<int32_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+  };
+  if (file.size() < 14 || u16(2) != 2) return {0, 0};
+  return {u16(10), u16(12)};
+}
+
+// A cursor made from a cursor or icon file; null when it cannot be read.
+plat::HCURSOR MakeCursorFromFile(const char* path) {
+  std::string file;
+  if (!plat::ReadWholeFile(path, file)) return nullptr;
+  plat::DecodedImage image;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  if (!plat::DecodeImage(std::span<const uint8_t>(bytes, file.size()), plat::kImageIco, &image, nullptr)) {
+    return nullptr;
+  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+  const uint8_t* frame = image.Frame(0);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (image.paletted) {
+      const plat::PaletteEntry& colour = image.palette[frame[i * image.BytesPerPixel()]];
+      const uint32_t alpha = image.hasAlpha ? frame[i * 2 + 1] : 255;
+      const bool keyed = static_cast<int>(frame[i * image.BytesPerPixel()]) == image.transparentIndex;
+      pixels[i] =
+          (keyed ? 0 : alpha) << 24 | uint32_t{colour.red} << 16 | uint32_t{colour.green} << 8 | colour.blue;
+    } else {
+      pixels[i] = static_cast<uint32_t>(frame[i * 4]) | frame[i * 4 + 1] << 8 | frame[i * 4 + 2] << 16 |
+                  static_cast<uint32_t>(frame[i * 4 + 3]) << 24;
+    }
+  }
+  const plat::POINT hot = CursorHotSpot(file);
+  return plat::CreateCursorFromPixels(plat::PixelRows{pixels.data(), image.width, image.height, image.width},
+                                      hot.x, hot.y);
+}
+
+}  // namespace
+
+void ObjectApi::AddInputHandler(int32_t event, const MessageRecord* record) {
+  InputServices* input = GetInputModule();
+  if (input && record) input->AddSinkHandler(event, *record);
+}
+
+void ObjectApi::RemoveInputHandler(int32_t event) {
+  if (InputServices* input = GetInputModule()) input->RemoveSinkHandler(event);
+}
+
+int32_t ObjectApi::SetInputSink(int32_t handle) {
+  InputServices* input = GetInputModule();
+  return input ? input->SetEventSink(handle) : 0;
+}
+
+void ObjectApi::SetModalObject(int32_t handle) {
+  if (InputServices* input = GetInputModule()) input->SetModalObject(handle);
+}
+
+void ObjectApi::RefreshMousePosition() {
+  if (InputServices* input = GetInputModule()) input->ResendMouseMove();
+}
+
+void ObjectApi::SetCursor(plat::HCURSOR cursor) {
+  if (InputServices* input = GetInputModule()) input->SetCursorHandle(cursor);
+}
+
+void ObjectApi::LoadCursorFile(const char* path) {
+  InputServices* input = GetInputModule();
+  if (!input || !path) return;
+  // The display keeps the cursor until it closes, as the system keeps
+  // cursors loaded from files.
+  plat::HCURSOR cursor = MakeCursorFromFile(path);
+  if (!cursor) {
+    WriteDailyLog("cursor file \"%s\" cannot be read", EscapeControlBytes(path).c_str());
+    return;
+  }
+  input->SetCursorHandle(cursor);
+}
+
+void ObjectApi::ShowCursor(bool show) {
+  if (InputServices* input = GetInputModule()) input->ShowCursor(show);
+}
+
+void ObjectApi::AddSinkHandler(int32_t event, const MessageRecord* record) {
+  AddInputHandler(event, record);
+}
+
+void ObjectApi::RemoveSinkHandler(int32_t event) {
+  RemoveInputHandler(event);
+}
+
+int32_t ObjectApi::SetSinkObject(int32_t handle) {
+  return SetInputSink(handle);
+}
+
+void ObjectApi::SetFocus(int32_t handle) {
+  if (InputServices* input = GetInputModule()) input->SetFocusObject(handle);
+}
+
+InputState* ObjectApi::GetInputState(InputState* out) {
+  *out = InputState{};
+  if (InputServices* input = GetInputModule()) input->CopyInputState(out);
+  return out;
 }
 
 // ---- Event groups and cancels -------------------------------------------------

@@ -16,13 +16,16 @@
 #include "engine/objects/effects/TimedEffects.h"
 #include "engine/objects/model/BaseObject.h"
 #include "platform/base/Types.h"
+#include "platform/display/Display.h"
 
+class InputServices;
 class MusicModule;
 class ObjectModule;
 class PaintServices;
 class ResourceModule;
 class Sprite;
 struct ImageRef;
+struct InputState;
 
 // Names of the objects the system boards are found by.
 inline constexpr char kStatsNoteName[] = "object_systemnote";
@@ -35,6 +38,7 @@ class ObjectApi : public BaseObject {
   virtual PaintServices* GetPaintModule() const;
   virtual ResourceModule* GetResourceModule() const;
   virtual MusicModule* GetMusicModule() const;
+  virtual InputServices* GetInputModule() const;
 
   // ---- System boards ----
   // Sends {int setting GCS_SYSTEM_NOTIFY_TARGET, int setting
@@ -108,6 +112,33 @@ class ObjectApi : public BaseObject {
   virtual void UnloadSound(const char* name);
   virtual void StopAllSounds();
   virtual void SetMute(bool mute);
+
+  // ---- Input (input module) ----
+  // A subscription on the input module's event-sink object.
+  virtual void AddInputHandler(int32_t event, const MessageRecord* record);
+  virtual void RemoveInputHandler(int32_t event);
+  // The object that receives every input event; returns the previous one.
+  virtual int32_t SetInputSink(int32_t handle);
+  // Only objects inside it get pointer events; 0 clears.
+  virtual void SetModalObject(int32_t handle);
+  // Replays a pointer move at the last position.
+  virtual void RefreshMousePosition();
+  virtual void SetCursor(plat::HCURSOR cursor);
+  // A cursor file (.cur, or an icon) as the system cursor, kept by the
+  // display until it closes; nothing (and a log line) for a file that is no
+  // cursor. Needs the display open on this thread.
+  virtual void LoadCursorFile(const char* path);
+  virtual void ShowCursor(bool show);
+  // The same operations as AddInputHandler, RemoveInputHandler and
+  // SetInputSink.
+  virtual void AddSinkHandler(int32_t event, const MessageRecord* record);
+  virtual void RemoveSinkHandler(int32_t event);
+  virtual int32_t SetSinkObject(int32_t handle);
+  // Focus-lost and focus-gained events follow, OBJF_FOCUSED moves.
+  virtual void SetFocus(int32_t handle);
+  // A copy of the input state (all zero without an input module); returns
+  // `out`.
+  virtual InputState* GetInputState(InputState* out);
 
   // ---- Event groups and cancels, carried out at the object module's next
   // update in the order posted ----

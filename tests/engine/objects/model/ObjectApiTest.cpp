@@ -20,6 +20,7 @@
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "platform/base/Clock.h"
+#include "platform/image/PngWriter.h"
 #include "tests/engine/objects/RecordingMusicModule.h"
 #include "tests/engine/objects/module/ModuleTestKit.h"
 #include "tools/PackageWriter.h"
@@ -246,6 +247,73 @@ TEST_F(ObjectApiTest, RedrawAllPaintsTheWholeView) {
   ASSERT_EQ(frames.size(), 1u);
   ASSERT_EQ(frames[0].rects.size(), 1u);
   EXPECT_EQ(frames[0].rects[0], (plat::RECT{0, 0, kViewWidth, kViewHeight}));
+}
+
+TEST_F(ObjectApiTest, InputCallsReachTheInputModule) {
+  const MessageRecord record{sink->GetHandle(), 9, 0, 0};
+  input->sink = 3;
+  EXPECT_EQ(api->SetInputSink(5), 3);
+  EXPECT_EQ(api->SetSinkObject(6), 5);
+  api->AddInputHandler(EV_KEY_DOWN, &record);
+  api->AddSinkHandler(EV_CHAR, &record);
+  api->AddInputHandler(EV_CHAR, nullptr);  // no record: nothing
+  api->RemoveInputHandler(EV_KEY_DOWN);
+  api->RemoveSinkHandler(EV_CHAR);
+  api->SetModalObject(8);
+  api->RefreshMousePosition();
+  api->SetFocus(4);
+  api->ShowCursor(false);
+  api->SetCursor(nullptr);
+  const std::string target = std::to_string(sink->GetHandle());
+  EXPECT_EQ(input->calls,
+            (std::vector<std::string>{"sink 5", "sink 6", "add 19840345 " + target, "add 19840347 " + target,
+                                      "remove 19840345", "remove 19840347", "modal 8", "resend", "focus 4",
+                                      "hide", "no cursor"}));
+  input->state.x = 123;
+  input->state.character[0] = 'a';
+  InputState state;
+  EXPECT_EQ(api->GetInputState(&state), &state);
+  EXPECT_EQ(state.x, 123);
+  EXPECT_EQ(state.character[0], 'a');
+}
+
+// A cursor file: the icon directory with type 2, the hot spot in the entry,
+// and a PNG picture.
+std::string CursorFile(int32_t hotX, int32_t hotY) {
+  std::vector<uint32_t> pixels(16 * 16, 0xff2080c0);
+  const std::vector<uint8_t> png = plat::EncodePng(plat::PixelRows{pixels.data(), 16, 16, 16}, true);
+  std::string file = {0, 0, 2, 0, 1, 0, 16, 16, 0, 0};
+  const auto u16 = [&file](uint32_t v) {
+    file.push_back(char(v & 0xff));
+    file.push_back(char(v >> 8));
+  };
+  u16(hotX);
+  u16(hotY);
+  u16(png.size() & 0xffff);
+  u16(png.size() >> 16);
+  u16(22);
+  u16(0);
+  file.append(png.begin(), png.end());
+  return file;
+}
+
+TEST_F(ObjectApiTest, CursorFilesBecomeTheSystemCursor) {
+  plat::DisplayConfig config;
+  config.backend = plat::DisplayBackend::Headless;
+  plat::ScopedDisplay display(config);
+  ASSERT_TRUE(display.ok());
+  WriteHomeFile("cursors/hand.cur", CursorFile(3, 4));
+  WriteHomeFile("cursors/broken.cur", "not a cursor");
+  api->LoadCursorFile("cursors\\hand.cur");
+  ASSERT_EQ(input->calls, std::vector<std::string>{"cursor"});
+  EXPECT_EQ(plat::SetCursor(input->cursor), plat::LoadCursor(nullptr, plat::IDC_ARROW))
+      << "a cursor the display knows";
+  input->calls.clear();
+  api->LoadCursorFile("cursors\\broken.cur");
+  api->LoadCursorFile("cursors\\missing.cur");
+  EXPECT_TRUE(input->calls.empty());
+  EXPECT_NE(DailyLog().find("cursor file \"cursors\\broken.cur\" cannot be read"), std::string::npos)
+      << DailyLog();
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/InputEventRecord.h"
+#include "engine/objects/model/InputServices.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "tests/engine/core/EngineTestHome.h"
@@ -62,8 +64,10 @@ class RecordingPaintModule : public ModuleBase {
   std::vector<PaintRequestPtr> kept;
 };
 
-class RecordingInputModule : public ModuleBase {
+// Keeps the records handed back to it, and what the object layer asks of it.
+class RecordingInputModule : public ModuleBase, public InputServices {
  public:
+  RecordingInputModule() { OfferService<InputServices>(this); }
   bool Init() override { return true; }
   void Shutdown() override {}
   void Update() override { DispatchMessages(); }
@@ -76,8 +80,33 @@ class RecordingInputModule : public ModuleBase {
     return 1;
   }
 
+  void AddSinkHandler(int32_t event, const MessageRecord& record) override {
+    calls.push_back("add " + std::to_string(event) + " " + std::to_string(record.target));
+  }
+  void RemoveSinkHandler(int32_t event) override { calls.push_back("remove " + std::to_string(event)); }
+  int32_t SetEventSink(int32_t handle) override {
+    calls.push_back("sink " + std::to_string(handle));
+    return std::exchange(sink, handle);
+  }
+  void SetModalObject(int32_t handle) override { calls.push_back("modal " + std::to_string(handle)); }
+  void ResendMouseMove() override { calls.push_back("resend"); }
+  int32_t SetFocusObject(int32_t handle) override {
+    calls.push_back("focus " + std::to_string(handle));
+    return 0;
+  }
+  void SetCursorHandle(plat::HCURSOR cursor) override {
+    calls.push_back(cursor ? "cursor" : "no cursor");
+    this->cursor = cursor;
+  }
+  void ShowCursor(bool show) override { calls.push_back(show ? "show" : "hide"); }
+  void CopyInputState(InputState* out) const override { *out = state; }
+
   std::vector<intptr_t> released;
   std::vector<std::unique_ptr<InputEventRecord>> returned;
+  std::vector<std::string> calls;
+  int32_t sink = 0;
+  plat::HCURSOR cursor = nullptr;
+  InputState state;
 };
 
 class RecordingErrorModule : public ModuleBase {
