@@ -18,7 +18,9 @@
 #include "platform/base/Types.h"
 #include "platform/display/Display.h"
 
+class Canvas;
 class InputServices;
+class MessageBoxParts;
 class MusicModule;
 class ObjectModule;
 class PaintServices;
@@ -41,6 +43,22 @@ class ObjectApi : public BaseObject {
   virtual InputServices* GetInputModule() const;
 
   // ---- System boards ----
+  // A message box centred on the screen, laid out for its text (200 to 500
+  // wide), faded in; the result is the handle of its fade, 0 when no box
+  // could be made. `ok` and `cancel` are what its buttons send, `countdown`
+  // its seconds (-1 none).
+  virtual uint64_t ShowMessageBox(const char* text, const MessageRecord* ok, const MessageRecord* cancel,
+                                  int32_t countdown);
+  // A 300 x 200 box with the numbers of objects and events, the engine
+  // pools' bytes and the frame rate.
+  virtual void ShowSystemDetails();
+  // The statistics overlay at the top left, refreshed every second, on or
+  // off; one refresh runs however often it is turned on.
+  virtual void ShowStats(bool show);
+  // A text board centred on the screen that the user can drag away; without
+  // text it shows its last picture. Hidden again after `seconds` (below 1:
+  // never). The handle of that delay, else of its fade.
+  virtual uint64_t ShowSystemBoard(const char* text, int32_t seconds);
   // Sends {int setting GCS_SYSTEM_NOTIFY_TARGET, int setting
   // GCS_SYSTEM_NOTIFY_MESSAGE, p1, p2} at once; nothing when either
   // setting is 0. A block in p1 stays the caller's: it is read during the
@@ -96,6 +114,13 @@ class ObjectApi : public BaseObject {
   virtual BaseObject* CreateObject();
   // A sprite sized to `image` (none: an empty sprite).
   virtual Sprite* CreateSprite(const ImageRef* image);
+  // A canvas of width x height cleared to `back` (0xff00ff: transparent).
+  virtual Canvas* CreateCanvas(int32_t width, int32_t height, plat::COLORREF back);
+  // A soft drop shadow under a sprite or canvas: a canvas one pixel larger
+  // on every side, two pixels right of and below it and just beneath it,
+  // its alpha the object's blurred, linked to the object with LINK_BODY.
+  // Null for an object without a picture.
+  virtual Canvas* CreateShadow(BaseObject* object);
   virtual BaseObject* FindObject(const char* name);
   virtual BaseObject* GetObject(int32_t handle);
   // Null does nothing. Deferred: hidden now and deleted at the object
@@ -183,7 +208,17 @@ class ObjectApi : public BaseObject {
   void LockCore();
   void UnlockCore();
 
+ protected:
+  // A new, unregistered engine message box widget; null while this program
+  // has none (message boxes are then not shown).
+  virtual MessageBoxParts* NewMessageBox();
+
  private:
+  // A registered box built with its parts, or null.
+  MessageBoxParts* MakeMessageBox(int32_t width, int32_t height, const MessageRecord* ok,
+                                  const MessageRecord* cancel, int32_t countdown);
+  // Centres the box on the screen and fades it in; the fade's handle.
+  uint64_t FadeInCentred(BaseObject* box);
   TimedEffects Effects() const { return TimedEffects(GetCore()); }
   // Posts a module message to the object module; false without a kernel.
   bool PostToObjects(int32_t code, intptr_t param);

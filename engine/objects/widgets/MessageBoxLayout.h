@@ -20,6 +20,8 @@ inline constexpr int32_t kMessageBoxMargin = 10;
 // the two buttons stand from the centre line and the countdown from the right.
 inline constexpr int32_t kMessageBoxButtonLift = 20;
 inline constexpr int32_t kMessageBoxButtonGap = 10;
+// The depth a message box is shown at, above the screens.
+inline constexpr double kMessageBoxZ = 100000.0;
 
 // The text's lines, cut at '\n'; empty lines are left out.
 std::vector<std::string_view> MessageBoxLines(std::string_view text);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/InputEventRecord.h"
 #include "engine/objects/model/InputServices.h"
+#include "engine/objects/model/PaintServices.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "tests/engine/core/EngineTestHome.h"
@@ -37,8 +39,12 @@ struct PaintedFrame {
   }
 };
 
-class RecordingPaintModule : public ModuleBase {
+// Keeps a summary of every frame request; as the object layer's paint
+// service it has a view of 400 x 300, a frame rate the test sets, and no
+// images.
+class RecordingPaintModule : public ModuleBase, public PaintServices {
  public:
+  RecordingPaintModule() { OfferService<PaintServices>(this); }
   bool Init() override { return true; }
   void Shutdown() override {}
   void Update() override { DispatchMessages(); }
@@ -58,7 +64,19 @@ class RecordingPaintModule : public ModuleBase {
     return MODULE_MESSAGE_NO_RESULT;
   }
 
+  ImageRef* GetImageRef(ImageRef* out, std::string_view, int32_t) override {
+    *out = ImageRef{};
+    return out;
+  }
+  void RemoveImage(std::string_view) override {}
+  void DrawBackgroundImage(const ImageRef&, int32_t, int32_t, int32_t, int32_t, double) override {}
+  void ClearBackground(plat::COLORREF) override {}
+  int32_t GetWidth() const override { return 400; }
+  int32_t GetHeight() const override { return 300; }
+  double GetFps() const override { return fps; }
+
   std::vector<PaintedFrame> frames;
+  double fps = 0;
   // With this set the module takes every request over instead of reading it.
   bool keepRequests = false;
   std::vector<PaintRequestPtr> kept;
