@@ -108,6 +108,19 @@ TEST_F(SystemBoardsTest, SystemBoardIsReusedAndKeepsItsPictureWithoutText) {
   EXPECT_EQ(board->GetPixelWidth(), 2 * 15 / 2 + 20);
 }
 
+TEST_F(SystemBoardsTest, BoardNamesTakenByOtherObjectsMakeNoBoards) {
+  BaseObject* plain = api->CreateObject();
+  plain->SetName(kSystemBoardName);
+  BaseObject* other = api->CreateObject();
+  other->SetName(kStatsNoteName);
+  const size_t objects = module->GetObjectCount();
+  EXPECT_EQ(api->ShowSystemBoard("text", 3), 0u);
+  api->ShowStats(true);
+  EXPECT_EQ(module->GetObjectCount(), objects);
+  Step();
+  EXPECT_EQ(module->GetEventCount(), 0u);
+}
+
 TEST_F(SystemBoardsTest, StatisticsOverlayKeepsOneRefresh) {
   paint->fps = 59.5;
   const size_t events = module->GetEventCount();
