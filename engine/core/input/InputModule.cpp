@@ -10,6 +10,8 @@ InputModule::InputModule(const InputModuleTimes& times)
       doubleClickTime_(times.doubleClickMs),
       cursor_(plat::LoadCursor(nullptr, plat::IDC_ARROW)) {
   OfferService<InputModule>(this);
+  // The object layer reaches the module through its own interface.
+  OfferService<InputServices>(this);
 }
 
 InputModule::~InputModule() = default;

@@ -25,6 +25,7 @@
 #include "engine/core/input/InputState.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/InputEventRecord.h"
+#include "engine/objects/model/InputServices.h"
 #include "engine/objects/model/MessageRecord.h"
 #include "platform/display/Display.h"
 
@@ -45,7 +46,7 @@ struct InputModuleTimes {
   uint32_t doubleClickMs = INPUT_DOUBLE_CLICK_MS;
 };
 
-class InputModule : public ModuleBase {
+class InputModule : public ModuleBase, public InputServices {
  public:
   explicit InputModule(const InputModuleTimes& times = {});
   ~InputModule() override;
@@ -102,35 +103,35 @@ class InputModule : public ModuleBase {
   // A delivered record back from the object module, kept for reuse.
   void ReleaseInputEvent(std::unique_ptr<InputEventRecord> record);
   // A pointer move at the last position, with no flags.
-  void ResendMouseMove();
+  void ResendMouseMove() override;
   // EV_MOUSE_LEAVE to the hovered object; nothing is hovered afterwards.
   void ClearHover();
   // The software cursor object draws itself, or the system cursor is set.
   void UpdateCursor();
   void SetHoverDelay(uint32_t ms) { hoverDelay_ = ms; }
   // 0 for none.
-  void SetModalObject(int32_t handle) { modal_ = handle; }
+  void SetModalObject(int32_t handle) override { modal_ = handle; }
   // The object that receives every event besides its natural receiver;
   // returns the previous one.
-  int32_t SetEventSink(int32_t handle);
+  int32_t SetEventSink(int32_t handle) override;
   // The nearest focusable object from `handle` up its parents gets the focus
   // (0 for none): OBJF_FOCUSED and EV_FOCUS_LOST / EV_FOCUS_GAINED move.
   // Returns the previous focus, or 0 when nothing changed.
-  int32_t SetFocusObject(int32_t handle);
+  int32_t SetFocusObject(int32_t handle) override;
   // Stores the system cursor to show (showing the cursor when it changes),
   // then updates the cursor.
-  void SetCursorHandle(plat::HCURSOR cursor);
-  void ShowCursor(bool show);
+  void SetCursorHandle(plat::HCURSOR cursor) override;
+  void ShowCursor(bool show) override;
   // Subscriptions on the sink object; nothing without a sink.
-  void AddSinkHandler(int32_t event, const MessageRecord& record);
-  void RemoveSinkHandler(int32_t event);
+  void AddSinkHandler(int32_t event, const MessageRecord& record) override;
+  void RemoveSinkHandler(int32_t event) override;
   // Raises `event` on the object: an input event goes once to each of its
   // handlers for that code (true when it has at least one); any other code
   // is posted as the plain record {object, event, 0, 0} (true). False for
   // handle 0, no object module or no such object.
   bool SendEvent(int32_t event, int32_t handle);
 
-  void CopyInputState(InputState* out) const { *out = state_; }
+  void CopyInputState(InputState* out) const override { *out = state_; }
   const InputState& GetInputState() const { return state_; }
   bool IsInputEnabled() const { return inputEnabled_; }
   int32_t GetModalObject() const { return modal_; }

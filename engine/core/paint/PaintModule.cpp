@@ -31,6 +31,8 @@ ResourceKey KeyOf(std::string_view text) {
 PaintModule::PaintModule(int32_t displayDepth)
     : displayDepth_(displayDepth ? displayDepth : 32), measureDepth_(displayDepth == 0) {
   OfferService<PaintModule>(this);
+  // The object layer reaches the module through its own interface.
+  OfferService<PaintServices>(this);
 }
 
 PaintModule::~PaintModule() = default;

@@ -18,6 +18,7 @@
 #include "engine/core/image/ImageStore.h"
 #include "engine/core/image/NameHash.h"
 #include "engine/core/kernel/ModuleBase.h"
+#include "engine/objects/model/PaintServices.h"
 #include "engine/objects/module/PaintRequest.h"
 #include "engine/objects/views/ImageView.h"
 #include "platform/base/Types.h"
@@ -39,7 +40,7 @@ inline intptr_t FreeImageParam(ImageRecordPtr& slot) {
   return reinterpret_cast<intptr_t>(&slot);
 }
 
-class PaintModule : public ModuleBase {
+class PaintModule : public ModuleBase, public PaintServices {
  public:
   // `displayDepth` 0 measures the screen's bits per pixel at Init; another
   // value stands for a display of that depth.
@@ -63,14 +64,14 @@ class PaintModule : public ModuleBase {
   // Frames per second over the last updates: the plain mean of the rates
   // during the first PAINT_FPS_WINDOW updates, then a running average; 0
   // before the first update.
-  virtual double GetFps() const;
+  double GetFps() const override;
   virtual void Resize(int32_t width, int32_t height) = 0;
   virtual void RenderFrame(const PaintRequest& request) = 0;
   virtual void DrawObject(const DrawNode& node, ImageView* view) = 0;
   // A reference to the image `name` (without category), loading it on first
   // use, at frame `frame` modulo its frame count; all zero when there is no
   // such image or it cannot be decoded.
-  virtual ImageRef* GetImageRef(ImageRef* out, std::string_view name, int32_t frame);
+  ImageRef* GetImageRef(ImageRef* out, std::string_view name, int32_t frame) override;
   // The cached image (name with its category, "card.imge"), loading it on
   // first use; null when missing. For the call at hand only.
   virtual ImageInfo* GetImage(std::string_view nameWithCategory);
@@ -82,12 +83,12 @@ class PaintModule : public ModuleBase {
   // `name` + ".imge"; its id, or 0 when the reference finds no image or the
   // name is cached already.
   virtual int32_t AddImageCopy(const ImageRef& ref, std::string_view name);
-  virtual void DrawBackgroundImage(const ImageRef& ref, int32_t x, int32_t y, int32_t width, int32_t height,
-                                   double angle) = 0;
-  virtual void ClearBackground(plat::COLORREF colour) = 0;
+  void DrawBackgroundImage(const ImageRef& ref, int32_t x, int32_t y, int32_t width, int32_t height,
+                           double angle) override = 0;
+  void ClearBackground(plat::COLORREF colour) override = 0;
   virtual void GetBackgroundSurface(SurfaceInfo* out) = 0;
-  virtual int32_t GetWidth() const { return viewWidth_; }
-  virtual int32_t GetHeight() const { return viewHeight_; }
+  int32_t GetWidth() const override { return viewWidth_; }
+  int32_t GetHeight() const override { return viewHeight_; }
   // Decodes a resource's bytes by its extension hash into `out` (emptied
   // first): pps by its own decoder, the common formats through the platform's
   // decoders. 1 on success; 0 for an extension that is not an image, a file
@@ -103,7 +104,7 @@ class PaintModule : public ModuleBase {
   // already, in which case `image` is freed and no id is used up.
   virtual int32_t AddImage(const ResourceKey& key, ImageInfo image);
   // Frees the image `name` + ".imge"; unknown names are ignored.
-  virtual void RemoveImage(std::string_view name);
+  void RemoveImage(std::string_view name) override;
   // Re-binds a view whose reference went stale to the image now filed under
   // its name key, loading it again when it is not cached; at most once a
   // second per view. 1 when the view now holds a valid reference (it takes

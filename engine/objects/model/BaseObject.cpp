@@ -212,14 +212,18 @@ void BaseObject::RemoveChild(int32_t handle) {
   auto found = std::find_if(children_.begin(), children_.end(),
                             [handle](const ChildLink& entry) { return entry.child->GetHandle() == handle; });
   if (found == children_.end()) return;
-  found->child->ClearParent();
+  BaseObject* child = found->child;
+  child->ClearParent();
   children_.erase(found);
+  OnChildLeft(child);
 }
 
 void BaseObject::DetachChild(const BaseObject* child) {
   auto found = std::find_if(children_.begin(), children_.end(),
                             [child](const ChildLink& entry) { return entry.child == child; });
-  if (found != children_.end()) children_.erase(found);
+  if (found == children_.end()) return;
+  children_.erase(found);
+  OnChildLeft(child);
 }
 
 int32_t BaseObject::HasChild(int32_t handle) const {
@@ -234,8 +238,12 @@ int32_t BaseObject::Contains(int32_t handle) const {
 }
 
 void BaseObject::RemoveAllChildren() {
-  for (const ChildLink& entry : children_) entry.child->ClearParent();
+  std::vector<ChildLink> children = std::move(children_);
   children_.clear();
+  for (const ChildLink& entry : children) {
+    entry.child->ClearParent();
+    OnChildLeft(entry.child);
+  }
 }
 
 void BaseObject::ClearParent() {

@@ -193,6 +193,10 @@ class BaseObject {
   };
 
   const std::vector<ChildLink>& GetChildren() const { return children_; }
+  // Told when `child` has left this object's list of children: it was
+  // removed, or it is being destroyed (then only its address may be
+  // compared). A composite that keeps a pointer to a part forgets it here.
+  virtual void OnChildLeft(const BaseObject* /*child*/) {}
   ObjectRegistry* GetRegistry() const { return module_; }
   ObjectState& MutableState() { return state_; }
 

@@ -10,11 +10,15 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/InputEventRecord.h"
+#include "engine/objects/model/InputServices.h"
+#include "engine/objects/model/PaintServices.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "tests/engine/core/EngineTestHome.h"
@@ -35,8 +39,12 @@ struct PaintedFrame {
   }
 };
 
-class RecordingPaintModule : public ModuleBase {
+// Keeps a summary of every frame request; as the object layer's paint
+// service it has a view of 400 x 300, a frame rate the test sets, and no
+// images.
+class RecordingPaintModule : public ModuleBase, public PaintServices {
  public:
+  RecordingPaintModule() { OfferService<PaintServices>(this); }
   bool Init() override { return true; }
   void Shutdown() override {}
   void Update() override { DispatchMessages(); }
@@ -56,14 +64,28 @@ class RecordingPaintModule : public ModuleBase {
     return MODULE_MESSAGE_NO_RESULT;
   }
 
+  ImageRef* GetImageRef(ImageRef* out, std::string_view, int32_t) override {
+    *out = ImageRef{};
+    return out;
+  }
+  void RemoveImage(std::string_view) override {}
+  void DrawBackgroundImage(const ImageRef&, int32_t, int32_t, int32_t, int32_t, double) override {}
+  void ClearBackground(plat::COLORREF) override {}
+  int32_t GetWidth() const override { return 400; }
+  int32_t GetHeight() const override { return 300; }
+  double GetFps() const override { return fps; }
+
   std::vector<PaintedFrame> frames;
+  double fps = 0;
   // With this set the module takes every request over instead of reading it.
   bool keepRequests = false;
   std::vector<PaintRequestPtr> kept;
 };
 
-class RecordingInputModule : public ModuleBase {
+// Keeps the records handed back to it, and what the object layer asks of it.
+class RecordingInputModule : public ModuleBase, public InputServices {
  public:
+  RecordingInputModule() { OfferService<InputServices>(this); }
   bool Init() override { return true; }
   void Shutdown() override {}
   void Update() override { DispatchMessages(); }
@@ -76,8 +98,33 @@ class RecordingInputModule : public ModuleBase {
     return 1;
   }
 
+  void AddSinkHandler(int32_t event, const MessageRecord& record) override {
+    calls.push_back("add " + std::to_string(event) + " " + std::to_string(record.target));
+  }
+  void RemoveSinkHandler(int32_t event) override { calls.push_back("remove " + std::to_string(event)); }
+  int32_t SetEventSink(int32_t handle) override {
+    calls.push_back("sink " + std::to_string(handle));
+    return std::exchange(sink, handle);
+  }
+  void SetModalObject(int32_t handle) override { calls.push_back("modal " + std::to_string(handle)); }
+  void ResendMouseMove() override { calls.push_back("resend"); }
+  int32_t SetFocusObject(int32_t handle) override {
+    calls.push_back("focus " + std::to_string(handle));
+    return 0;
+  }
+  void SetCursorHandle(plat::HCURSOR cursor) override {
+    calls.push_back(cursor ? "cursor" : "no cursor");
+    this->cursor = cursor;
+  }
+  void ShowCursor(bool show) override { calls.push_back(show ? "show" : "hide"); }
+  void CopyInputState(InputState* out) const override { *out = state; }
+
   std::vector<intptr_t> released;
   std::vector<std::unique_ptr<InputEventRecord>> returned;
+  std::vector<std::string> calls;
+  int32_t sink = 0;
+  plat::HCURSOR cursor = nullptr;
+  InputState state;
 };
 
 class RecordingErrorModule : public ModuleBase {
