@@ -19,11 +19,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/paint/GdiPaintModule.h"
 #include "engine/core/resources/ResourceModule.h"
@@ -303,19 +303,6 @@ void BareBlits(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAreas * kSide * kSide);
 }
 
-// Keeps each benchmark's median time for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,17 +328,12 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("frame_100_dirty_64x64/bare_blits", BareBlits)->Unit(benchmark::kMicrosecond);
   // Medians of nine runs unless the command line says otherwise.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  RatioReporter reporter;
+  bench::InitializeWithRepetitions(argc, argv, 9);
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* what, const char* ours, const char* bare, const char* goal) {
-    const double a = reporter.times[ours], b = reporter.times[bare];
-    std::printf("%-22s %10.1f us %10.1f us   ratio %.3f%s\n", what, a, b, b > 0 ? a / b : 0.0, goal);
+    const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
+    std::printf("%-22s %10.1f us %10.1f us   ratio %.3f%s\n", what, a, b, bench::Ratio(a, b), goal);
   };
   std::printf("\n%-22s %13s %13s\n", "", "paint module", "bare");
   ratio("decode png 512x512", "decode_png512/paint_module", "decode_png512/libpng", " (goal <= 1.2)");

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/image/ImageDecoder.h"
 
 namespace {
@@ -170,19 +170,6 @@ void BareGif(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
-// Keeps each benchmark's median time for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,17 +184,12 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("gif3x256/giflib", BareGif)->Unit(benchmark::kMicrosecond);
   // Medians of nine runs unless the command line says otherwise.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  RatioReporter reporter;
+  bench::InitializeWithRepetitions(argc, argv, 9);
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* ours, const char* bare) {
-    const double a = reporter.times[ours], b = reporter.times[bare];
-    std::printf("%-16s %10.1f us %10.1f us   ratio %.3f (goal <= 1.2)\n", ours, a, b, b > 0 ? a / b : 0.0);
+    const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
+    std::printf("%-16s %10.1f us %10.1f us   ratio %.3f (goal <= 1.2)\n", ours, a, b, bench::Ratio(a, b));
   };
   std::printf("\n%-16s %13s %13s\n", "decode", "ours", "bare library");
   ratio("png512/ours", "png512/libpng");
