@@ -21,7 +21,7 @@
 #include "platform/display/WindowMessages.h"
 #include "tests/engine/core/paint/PaintTestKernel.h"
 #include "tests/platform/display/Artefacts.h"
-#include "tests/platform/image/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 namespace {
 
