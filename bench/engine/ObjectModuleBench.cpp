@@ -23,6 +23,7 @@
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "platform/base/Clock.h"
+#include "tests/engine/core/StandInModule.h"
 
 namespace {
 
@@ -54,13 +55,9 @@ std::vector<plat::POINT> MakePoints() {
   return points;
 }
 
-class SinkPaintModule : public ModuleBase {
+class SinkPaintModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_PAINT; }
-  const char* GetName() const override { return "PaintModule"; }
+  SinkPaintModule() : StandInModule(MODULE_ID_PAINT, "PaintModule") {}
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code == EM_PAINT_FRAME)
       if (const PaintRequest* request = PeekPaintRequest(param)) nodes += request->nodes.size();
@@ -70,13 +67,9 @@ class SinkPaintModule : public ModuleBase {
 };
 
 // A dispatching module with nothing else to do.
-class IdleModule : public ModuleBase {
+class IdleModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_MUSIC; }
-  const char* GetName() const override { return "IdleModule"; }
+  IdleModule() : StandInModule(MODULE_ID_MUSIC, "IdleModule") {}
   int32_t OnMessage(int32_t, intptr_t, intptr_t) override { return 0; }
 };
 

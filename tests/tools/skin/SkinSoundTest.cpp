@@ -10,18 +10,15 @@
 #include "engine/core/sound/MusicModule.h"
 #include "platform/audio/RecordingMidiStream.h"
 #include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/core/StandInModule.h"
 #include "tests/tools/skin/SkinTestSupport.h"
 
 namespace {
 
 // Takes what the music module posts, as the object module does.
-class DeliveryModule : public ModuleBase {
+class DeliveryModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_OBJECT; }
-  const char* GetName() const override { return "ObjectModule"; }
+  DeliveryModule() : StandInModule(MODULE_ID_OBJECT, "ObjectModule") {}
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code == EM_DELIVER_AND_FREE)
       std::unique_ptr<MessageRecord> record(reinterpret_cast<MessageRecord*>(param));

@@ -13,6 +13,7 @@
 #include "engine/core/resources/ResourceModule.h"
 #include "platform/audio/RecordingMidiStream.h"
 #include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/core/StandInModule.h"
 #include "tests/engine/core/sound/SmfBuilder.h"
 #include "tests/platform/audio/AudioTestData.h"
 
@@ -23,13 +24,9 @@ static bool operator==(const MessageRecord& a, const MessageRecord& b) {
 namespace {
 
 // Takes the records the music module posts, as the object module does.
-class DeliveryModule : public ModuleBase {
+class DeliveryModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_OBJECT; }
-  const char* GetName() const override { return "ObjectModule"; }
+  DeliveryModule() : StandInModule(MODULE_ID_OBJECT, "ObjectModule") {}
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code != EM_DELIVER_AND_FREE) return MODULE_MESSAGE_NO_RESULT;
     // The record came with the message, which frees it after this call.
