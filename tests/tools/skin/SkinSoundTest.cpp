@@ -10,21 +10,10 @@
 #include "engine/core/sound/MusicModule.h"
 #include "platform/audio/RecordingMidiStream.h"
 #include "tests/engine/core/EngineTestHome.h"
-#include "tests/engine/core/StandInModule.h"
+#include "tests/engine/core/sound/DeliveryModule.h"
 #include "tests/tools/skin/SkinTestSupport.h"
 
 namespace {
-
-// Takes what the music module posts, as the object module does.
-class DeliveryModule : public StandInModule {
- public:
-  DeliveryModule() : StandInModule(MODULE_ID_OBJECT, "ObjectModule") {}
-  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
-    if (code == EM_DELIVER_AND_FREE)
-      std::unique_ptr<MessageRecord> record(reinterpret_cast<MessageRecord*>(param));
-    return VANTREL_RETURN_OK;
-  }
-};
 
 class SkinSoundTest : public EngineTestHome {
  protected:

@@ -13,7 +13,7 @@
 #include "engine/core/resources/ResourceModule.h"
 #include "platform/audio/RecordingMidiStream.h"
 #include "tests/engine/core/EngineTestHome.h"
-#include "tests/engine/core/StandInModule.h"
+#include "tests/engine/core/sound/DeliveryModule.h"
 #include "tests/engine/core/sound/SmfBuilder.h"
 #include "tests/platform/audio/AudioTestData.h"
 
@@ -22,19 +22,6 @@ static bool operator==(const MessageRecord& a, const MessageRecord& b) {
 }
 
 namespace {
-
-// Takes the records the music module posts, as the object module does.
-class DeliveryModule : public StandInModule {
- public:
-  DeliveryModule() : StandInModule(MODULE_ID_OBJECT, "ObjectModule") {}
-  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
-    if (code != EM_DELIVER_AND_FREE) return MODULE_MESSAGE_NO_RESULT;
-    // The record came with the message, which frees it after this call.
-    delivered.push_back(*reinterpret_cast<const MessageRecord*>(param));
-    return VANTREL_RETURN_OK;
-  }
-  std::vector<MessageRecord> delivered;
-};
 
 class MusicModuleTest : public EngineTestHome {
  protected:
