@@ -11,3 +11,7 @@ if(NOT TARGET image_test_fixtures)
   kvlm_add_library(image_test_fixtures SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageFixtures.cpp
                    LIBS PNG::PNG GIF::GIF JPEG::JPEG TIFF::TIFF)
 endif()
+if(NOT TARGET test_process)
+  # Programs started by tests and benchmarks, their output read on a pipe.
+  kvlm_add_library(test_process SOURCES ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp)
+endif()
