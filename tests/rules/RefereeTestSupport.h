@@ -21,6 +21,7 @@
 #include "platform/log/DailyLog.h"
 #include "rules/MainGameRules.h"
 #include "tests/rules/RulesTestSupport.h"
+#include "tools/SelfPlayRobot.h"
 
 namespace referee_test {
 
@@ -66,21 +67,9 @@ class RefereeFixture : public ::testing::Test {
     rules_.SeedRandom(20261219);
     SeatPlayers();
   }
-  // Four generated players with the user ids kFirstUserId ... + 3.
-  void SeatPlayers() {
-    for (int32_t chair = 0; chair < kGameChairs; ++chair) {
-      UserInfo info{};
-      info.chair = chair;
-      rules_.MakeRobotPlayer(chair, &info);
-      auto player = std::make_unique<TablePlayer>(kFirstUserId + static_cast<uint32_t>(chair), chair);
-      player->userFlags = info.member ? kUserFlagMember : 0;
-      player->score = info.score;
-      player->silver = info.silver;
-      player->level = info.level;
-      ASSERT_GE(rules_.SitDown(player.get()), 0);
-      player.release();  // the table owns a seated player
-    }
-  }
+  // Four generated players with the user ids kFirstUserId ... + 3, seated as
+  // self-play seats them.
+  void SeatPlayers() { ASSERT_TRUE(SeatGeneratedPlayers(rules_, kFirstUserId)); }
 
   void TearDown() override {
     plat::ResetDailyLog();
