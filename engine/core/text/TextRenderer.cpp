@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "engine/core/kernel/CommaLists.h"
 #include "engine/core/kernel/EngineLog.h"
@@ -10,6 +9,7 @@
 #include "engine/core/kernel/PathPieces.h"
 #include "engine/core/kernel/TextValues.h"
 #include "engine/core/text/GlyphBlend.h"
+#include "platform/base/Saturate.h"
 #include "platform/base/Types.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/text/Gbk.h"
@@ -21,11 +21,6 @@ constexpr int64_t kMeasureHeight = 999999;
 
 // Tag values for spacing stay within a character cell either way.
 constexpr int32_t kMaxTagSpacing = TextRenderer::kMaxSize;
-
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int32_t ParseValue(std::string_view value) {
   return ParseInt(std::string(value).c_str());
@@ -137,7 +132,7 @@ void TextRenderer::DrawText(uint8_t* pixels, int32_t width, int32_t height, int3
   pass_ = 0;
   measuring_ = false;
   lineHasCharacter_ = false;
-  if (Walk(text)) layoutHeight_ = ClampToInt32(baseline_);
+  if (Walk(text)) layoutHeight_ = plat::ClampToInt32(baseline_);
   target_ = nullptr;
 }
 
@@ -161,7 +156,7 @@ int32_t TextRenderer::MeasureText(int32_t width, std::string_view text) {
   lineHasCharacter_ = false;
   Walk(text);
   measuring_ = false;
-  layoutHeight_ = ClampToInt32(baseline_);
+  layoutHeight_ = plat::ClampToInt32(baseline_);
   return layoutHeight_;
 }
 
@@ -337,7 +332,7 @@ bool TextRenderer::ApplyTag(const char* text, size_t length) {
 }
 
 bool TextRenderer::ApplyTagAttribute(std::string_view name, std::string_view value) {
-  const int32_t width = ClampToInt32(std::max<int64_t>(width_, 0));
+  const int32_t width = plat::ClampToInt32(std::max<int64_t>(width_, 0));
   auto margin = [&] { return std::clamp(ParseValue(value), 0, width); };
   auto spacing = [&] { return std::clamp(ParseValue(value), -kMaxTagSpacing, kMaxTagSpacing); };
   const bool italic = style_.italic != 0, underline = style_.underline != 0;
