@@ -31,6 +31,7 @@ inline const std::vector<SkinItem>& Inventory() {
   return items;
 }
 
+// By the program's (GBK) name; null when the inventory lacks it.
 inline const SkinItem* FindItem(const std::string& gbk) {
   for (const SkinItem& item : Inventory())
     if (item.titleGbk == gbk) return &item;
