@@ -23,11 +23,7 @@ namespace {
 using skintest::Inventory;
 using skintest::LoadedSkin;
 using skintest::Picture;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using skintest::ReadFile;
 
 struct ProbeColour {
   uint32_t fill = 0, border = 0;
