@@ -15,6 +15,13 @@ bool XvfbServer::Installed() {
   return access(kProgram, X_OK) == 0;
 }
 
+std::unique_ptr<XvfbServer> XvfbServer::Launch() {
+  if (!Installed()) return nullptr;
+  auto server = std::make_unique<XvfbServer>();
+  if (!server->Start()) return nullptr;
+  return server;
+}
+
 bool XvfbServer::Start() {
   int fds[2];
   if (pipe(fds) != 0) return false;

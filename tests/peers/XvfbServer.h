@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 namespace peers {
@@ -12,6 +13,9 @@ class XvfbServer {
  public:
   static constexpr const char* kProgram = "/usr/bin/Xvfb";
   static bool Installed();
+  // A started server for a test suite; null when Xvfb is missing or did not
+  // start (the suite's tests then skip).
+  static std::unique_ptr<XvfbServer> Launch();
 
   XvfbServer() = default;
   ~XvfbServer();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -61,18 +62,8 @@ bool LoopUntil(Done done) {
 
 class XvfbWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!peers::XvfbServer::Installed()) return;
-    server_ = new peers::XvfbServer;
-    if (!server_->Start()) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_ = peers::XvfbServer::Launch(); }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (!server_) GTEST_SKIP() << "no Xvfb here";
@@ -119,13 +110,11 @@ class XvfbWindow : public ::testing::Test {
     return out;
   }
 
-  static peers::XvfbServer* server_;
+  static inline std::unique_ptr<peers::XvfbServer> server_;
   Recorder rec_;
   HWND wnd_ = nullptr;
   std::vector<uint32_t> frame_ = Picture(320, 240);
 };
-
-peers::XvfbServer* XvfbWindow::server_ = nullptr;
 
 TEST_F(XvfbWindow, AClickAndATypedChineseCharacterReachTheWindowAndTheScreenShowsTheFrame) {
   // Through SDL's own queue, as the X server's events arrive.
