@@ -122,16 +122,7 @@ void TextRenderer::DrawText(uint8_t* pixels, int32_t width, int32_t height, int3
   saved_ = style_;
   penX_ = x;
   if (style_.leftMargin > 0 && x < style_.leftMargin) penX_ = style_.leftMargin;
-  lineStartX_ = penX_;
-  lineTop_ = y;
-  lineHeight_ = 1;
-  baseline_ = lineTop_ + 1;
-  position_ = 0;
-  lineStartPosition_ = 0;
-  lineStartStyle_ = style_;
-  pass_ = 0;
-  measuring_ = false;
-  lineHasCharacter_ = false;
+  StartLayout(y, false);
   if (Walk(text)) layoutHeight_ = plat::ClampToInt32(baseline_);
   target_ = nullptr;
 }
@@ -144,20 +135,26 @@ int32_t TextRenderer::MeasureText(int32_t width, std::string_view text) {
   height_ = kMeasureHeight;
   saved_ = style_;
   penX_ = style_.leftMargin > 0 ? style_.leftMargin : 0;
-  lineStartX_ = penX_;
-  lineTop_ = 0;
-  lineHeight_ = 1;
-  baseline_ = 1;
-  position_ = 0;
-  lineStartPosition_ = 0;
-  lineStartStyle_ = style_;
-  pass_ = 0;
-  measuring_ = true;
-  lineHasCharacter_ = false;
+  StartLayout(0, true);
   Walk(text);
   measuring_ = false;
   layoutHeight_ = plat::ClampToInt32(baseline_);
   return layoutHeight_;
+}
+
+// The first line starts at the pen, its top at `top`, one pixel high, with the
+// current style; the walk starts at the text's first byte.
+void TextRenderer::StartLayout(int64_t top, bool measuring) {
+  lineStartX_ = penX_;
+  lineTop_ = top;
+  lineHeight_ = 1;
+  baseline_ = lineTop_ + 1;
+  position_ = 0;
+  lineStartPosition_ = 0;
+  lineStartStyle_ = style_;
+  pass_ = 0;
+  measuring_ = measuring;
+  lineHasCharacter_ = false;
 }
 
 // Walks the text from the current position. Each line is walked twice when
