@@ -21,6 +21,7 @@
 #include "platform/log/DailyLog.h"
 #include "rules/MainGameRules.h"
 #include "tests/rules/RulesTestSupport.h"
+#include "tests/support/TempProgramFolder.h"
 #include "tools/SelfPlayRobot.h"
 
 namespace referee_test {
@@ -58,11 +59,8 @@ inline GameStartParams UnlimitedStartParams() {
 class RefereeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvlm-referee-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = std::string(pattern) + "/";
-    setenv("KVLM_HOME", home_.c_str(), 1);
-    plat::ResetProgramDirForTests();
+    home_ = support::EnterTempProgramFolder("kvlm-referee");
+    ASSERT_FALSE(home_.empty());
     plat::ResetDailyLog();
     rules_.SeedRandom(20261219);
     SeatPlayers();
@@ -73,9 +71,7 @@ class RefereeFixture : public ::testing::Test {
 
   void TearDown() override {
     plat::ResetDailyLog();
-    unsetenv("KVLM_HOME");
-    plat::ResetProgramDirForTests();
-    std::filesystem::remove_all(home_);
+    support::LeaveTempProgramFolder(home_);
   }
 
  public:  // reached from the case tables' lambdas too
