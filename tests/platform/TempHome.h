@@ -12,13 +12,9 @@
 
 #include "platform/fs/Paths.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/Utf8Literal.h"
 
 namespace plat {
-
-// A UTF-8 text written as u8"..." (the plain literals of this build are GBK).
-inline std::string Utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
 
 class TempHome : public ::testing::Test {
  protected:

@@ -8,13 +8,9 @@
 #include "engine/core/resources/ResourceModule.h"
 #include "tests/engine/core/EngineTestHome.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Utf8Literal.h"
 
 namespace {
-
-// A disk name written as u8"..." (the plain literals of this build are GBK).
-std::string Utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
 
 // Runs pwr-pack with `args` and returns its exit code, -1 when it did not
 // exit normally.

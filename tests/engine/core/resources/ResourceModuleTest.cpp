@@ -13,16 +13,13 @@
 #include "platform/base/Bytes.h"
 #include "tests/engine/core/EngineTestHome.h"
 #include "tests/engine/core/StandInModule.h"
+#include "tests/support/Utf8Literal.h"
 #include "tools/PackageWriter.h"
 
 namespace {
 
 std::vector<uint8_t> BytesOf(const std::string& text) {
   return {text.begin(), text.end()};
-}
-// A disk name written as u8"..." (the plain literals of this build are GBK).
-std::string Utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
 }
 
 TEST(ResourceCategoryTest, NamesAndStoredCategoryHashes) {
