@@ -179,11 +179,7 @@ void CFixHtmlView::OnFrame(const plat::PixelRows& frame, std::span<const plat::R
   std::vector<plat::RECT> parts(dirty.begin(), dirty.end());
   if (resized) parts.assign(1, plat::RECT{0, 0, frame.width, frame.height});
   for (plat::RECT r : parts) {
-    r.left = std::max<int32_t>(r.left, 0);
-    r.top = std::max<int32_t>(r.top, 0);
-    r.right = std::min<int32_t>(r.right, frame.width);
-    r.bottom = std::min<int32_t>(r.bottom, frame.height);
-    if (r.right <= r.left || r.bottom <= r.top) continue;
+    if (!plat::IntersectRect(&r, r, plat::RECT{0, 0, frame.width, frame.height})) continue;
     for (int32_t y = r.top; y < r.bottom; ++y)
       std::memcpy(&frame_[static_cast<size_t>(y) * frameWidth_ + r.left],
                   frame.pixels + static_cast<size_t>(y) * frame.stride + r.left,
@@ -192,10 +188,7 @@ void CFixHtmlView::OnFrame(const plat::PixelRows& frame, std::span<const plat::R
       dirty_ = r;
       hasDirty_ = true;
     } else {
-      dirty_.left = std::min(dirty_.left, r.left);
-      dirty_.top = std::min(dirty_.top, r.top);
-      dirty_.right = std::max(dirty_.right, r.right);
-      dirty_.bottom = std::max(dirty_.bottom, r.bottom);
+      plat::UnionRect(&dirty_, dirty_, r);
     }
   }
 }

@@ -12,13 +12,11 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
+#include "platform/base/Saturate.h"
 
 // ---- Wide money arithmetic ----
 
-inline int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+using plat::ClampToInt32;
 
 // a x b, saturated at the int64 range.
 inline int64_t SaturatingMul(int64_t a, int64_t b) {

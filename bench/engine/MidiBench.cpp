@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/sound/MidiStreamPlayer.h"
 #include "platform/audio/FluidSynthOut.h"
 #include "platform/audio/SteppedMidiStream.h"
@@ -110,38 +110,18 @@ BENCHMARK(BM_ParseAndMerge_Player)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndMerge_PlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynthRealTime)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's median time (ms) and real-time factor.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  double realTime = 0;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-      auto it = run.counters.find("x_realtime");
-      if (it != run.counters.end()) realTime = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  MedianReporter reporter;
+  bench::InitializeWithRepetitions(argc, argv, 5);
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.ms["BM_ParseAndMerge_Player"];
-  const double plain = reporter.ms["BM_ParseAndMerge_PlainLoop"];
+  const double ours = reporter.RealTime("BM_ParseAndMerge_Player");
+  const double plain = reporter.RealTime("BM_ParseAndMerge_PlainLoop");
   std::printf("\nMIDI file of %zu bytes: player %.3f ms (goal under 5 ms), plain loop %.4f ms, ratio %.1f\n",
-              Piece().size(), ours, plain, plain > 0 ? ours / plain : 0.0);
-  std::printf("synthesiser on the music loop: %.1f x real time\n", reporter.realTime);
+              Piece().size(), ours, plain, bench::Ratio(ours, plain));
+  std::printf("synthesiser on the music loop: %.1f x real time\n",
+              reporter.Counter("BM_SynthRealTime", "x_realtime"));
   benchmark::Shutdown();
   return 0;
 }

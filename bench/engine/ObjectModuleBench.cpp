@@ -13,16 +13,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/kernel/GameCore.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "platform/base/Clock.h"
+#include "tests/engine/core/StandInModule.h"
 
 namespace {
 
@@ -54,13 +55,9 @@ std::vector<plat::POINT> MakePoints() {
   return points;
 }
 
-class SinkPaintModule : public ModuleBase {
+class SinkPaintModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_PAINT; }
-  const char* GetName() const override { return "PaintModule"; }
+  SinkPaintModule() : StandInModule(MODULE_ID_PAINT, "PaintModule") {}
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code == EM_PAINT_FRAME)
       if (const PaintRequest* request = PeekPaintRequest(param)) nodes += request->nodes.size();
@@ -70,13 +67,9 @@ class SinkPaintModule : public ModuleBase {
 };
 
 // A dispatching module with nothing else to do.
-class IdleModule : public ModuleBase {
+class IdleModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_MUSIC; }
-  const char* GetName() const override { return "IdleModule"; }
+  IdleModule() : StandInModule(MODULE_ID_MUSIC, "IdleModule") {}
   int32_t OnMessage(int32_t, intptr_t, intptr_t) override { return 0; }
 };
 
@@ -218,44 +211,23 @@ BENCHMARK(BM_MovingFrame_Bare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleUpdate_Module);
 BENCHMARK(BM_IdleUpdate_Bare);
 
-// Keeps each benchmark's median time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nanoseconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const double perIteration =
-          run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      nanoseconds[run.run_name.function_name] = perIteration;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void PrintRatios(const RatioReporter& reporter) {
+void PrintRatios(const bench::MedianReporter& reporter) {
   std::printf("\n%-14s %14s %14s %10s\n", "path", "module (us)", "bare (us)", "ratio");
   for (const char* path : {"PickAt", "MovingFrame", "IdleUpdate"}) {
     auto get = [&](const char* who) {
-      auto it = reporter.nanoseconds.find(std::string("BM_") + path + "_" + who);
-      return it == reporter.nanoseconds.end() ? 0.0 : it->second;
+      return reporter.RealNanoseconds(std::string("BM_") + path + "_" + who);
     };
     const double ours = get("Module"), bare = get("Bare");
     if (ours == 0) continue;
-    std::printf("%-14s %14.3f %14.3f %10.2f\n", path, ours / 1000, bare / 1000, bare ? ours / bare : 0);
+    std::printf("%-14s %14.3f %14.3f %10.2f\n", path, ours / 1000, bare / 1000, bench::Ratio(ours, bare));
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  RatioReporter reporter;
+  bench::InitializeWithRepetitions(argc, argv, 5);
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

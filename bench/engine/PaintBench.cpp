@@ -12,18 +12,15 @@
 //    composition buffer, every sprite drawn, composition into the output)
 //    against the same 100 sprites blitted bare into one buffer.
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
-#include <png.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "bench/ImageBenchSupport.h"
 #include "engine/core/kernel/GameCore.h"
 #include "engine/core/paint/GdiPaintModule.h"
 #include "engine/core/resources/ResourceModule.h"
@@ -31,90 +28,16 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using bench::Bytes;
 
-// ---- the files, made once with the libraries' encoders -----------------------
-
-// Soft gradients with some noise and a round alpha mask: compresses the way a
-// skin picture does, not to nothing.
-Bytes MakePng512() {
-  const int size = 512;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = size;
-  image.height = size;
-  image.format = PNG_FORMAT_RGBA;
-  Bytes pixels(static_cast<size_t>(size) * size * 4);
-  uint32_t noise = 777;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      uint8_t* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
-      const int dx = x - size / 2, dy = y - size / 2, d2 = dx * dx + dy * dy;
-      p[0] = static_cast<uint8_t>(x / 2 + ((noise >> 16) & 7));
-      p[1] = static_cast<uint8_t>(y / 2 + ((noise >> 20) & 7));
-      p[2] = static_cast<uint8_t>((x + y) / 4);
-      p[3] = d2 < 200 * 200 ? 255 : static_cast<uint8_t>(std::max(0, 255 - (d2 - 40000) / 64));
-    }
-  png_alloc_size_t bytes = 0;
-  if (!png_image_write_get_memory_size(image, bytes, 0, pixels.data(), 0, nullptr)) return {};
-  Bytes out(bytes);
-  if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, pixels.data(), 0, nullptr)) return {};
-  out.resize(bytes);
-  return out;
-}
-
-int AppendGif(GifFileType* gif, const GifByteType* data, int n) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + n);
-  return n;
-}
-
-// Three 256x256 frames over one 256-colour table, the later two with a
-// transparent index, as an animation's frames are.
-Bytes MakeGif3() {
-  const int size = 256;
-  Bytes out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
-  if (!gif) return {};
-  EGifSetGifVersion(gif, true);
-  std::vector<GifColorType> colours(256);
-  for (int i = 0; i < 256; ++i)
-    colours[static_cast<size_t>(i)] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
-                                       static_cast<GifByteType>(i * 5)};
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
-  EGifPutScreenDesc(gif, size, size, 8, 0, map);
-  GifFreeMapObject(map);
-  uint32_t noise = 31;
-  for (int frame = 0; frame < 3; ++frame) {
-    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, frame == 1 ? 0 : 7,
-                             frame == 0 ? NO_TRANSPARENT_COLOR : 255};
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
-    EGifPutImageDesc(gif, 0, 0, size, size, false, nullptr);
-    Bytes row(size);
-    for (int y = 0; y < size; ++y) {
-      for (int x = 0; x < size; ++x) {
-        noise = noise * 1103515245u + 12345u;
-        const int v = (x / 8 + y / 8 + frame * 5) % 200 + static_cast<int>((noise >> 16) & 3);
-        row[static_cast<size_t>(x)] = static_cast<uint8_t>(frame > 0 && ((x / 16 + y / 16) & 1) ? 255 : v);
-      }
-      EGifPutLine(gif, row.data(), size);
-    }
-  }
-  EGifCloseFile(gif, &error);
-  return out;
-}
+// ---- the files, made once with the fixtures' encoders ------------------------
 
 const Bytes& Png512() {
-  static const Bytes file = MakePng512();
+  static const Bytes file = bench::SkinLikePng(512, 777);
   return file;
 }
 const Bytes& Gif3() {
-  static const Bytes file = MakeGif3();
+  static const Bytes file = bench::AnimationGif(256, {.seed = 31, .blueStep = 5, .delays = {7, 0, 7}});
   return file;
 }
 
@@ -136,65 +59,6 @@ void ThroughPaintModule(benchmark::State& state, const Bytes* file, const char* 
     if (keep) kept = std::move(image);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file->size()));
-}
-
-void BarePng(benchmark::State& state, bool keep) {
-  const Bytes& file = Png512();
-  Bytes kept;
-  for (auto _ : state) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-      state.SkipWithError("libpng refused the file");
-      return;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    Bytes pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-      state.SkipWithError("libpng could not read the file");
-      return;
-    }
-    benchmark::DoNotOptimize(pixels.data());
-    if (keep) kept = std::move(pixels);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-}
-
-struct GifSource {
-  const Bytes* file;
-  size_t pos;
-};
-
-int ReadGif(GifFileType* gif, GifByteType* out, int n) {
-  auto* s = static_cast<GifSource*>(gif->UserData);
-  const size_t take = std::min(static_cast<size_t>(n), s->file->size() - s->pos);
-  std::memcpy(out, s->file->data() + s->pos, take);
-  s->pos += take;
-  return static_cast<int>(take);
-}
-
-void BareGif(benchmark::State& state, bool keep) {
-  const Bytes& file = Gif3();
-  GifFileType* kept = nullptr;
-  int error = 0;
-  for (auto _ : state) {
-    GifSource source{&file, 0};
-    GifFileType* gif = DGifOpen(&source, ReadGif, &error);
-    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount != 3) {
-      state.SkipWithError("giflib could not read the file");
-      return;
-    }
-    benchmark::DoNotOptimize(gif->SavedImages[2].RasterBits);
-    if (kept) DGifCloseFile(kept, &error);
-    kept = nullptr;
-    if (keep)
-      kept = gif;
-    else
-      DGifCloseFile(gif, &error);
-  }
-  if (kept) DGifCloseFile(kept, &error);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
 // ---- a frame of dirty areas ----------------------------------------------------
@@ -303,19 +167,6 @@ void BareBlits(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAreas * kSide * kSide);
 }
 
-// Keeps each benchmark's median time for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,29 +180,26 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("decode_png512/paint_module" + kept).c_str(), ThroughPaintModule, &Png512(),
                                  ".png", keep)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("decode_png512/libpng" + kept).c_str(), BarePng, keep)
+    benchmark::RegisterBenchmark(("decode_png512/libpng" + kept).c_str(), bench::BarePngDecode, &Png512(),
+                                 keep)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("decode_gif3x256/paint_module" + kept).c_str(), ThroughPaintModule, &Gif3(),
                                  ".gif", keep)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("decode_gif3x256/giflib" + kept).c_str(), BareGif, keep)
+    benchmark::RegisterBenchmark(("decode_gif3x256/giflib" + kept).c_str(), bench::BareGifDecode, &Gif3(),
+                                 keep)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("frame_100_dirty_64x64/render_frame", ComposedFrame)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("frame_100_dirty_64x64/bare_blits", BareBlits)->Unit(benchmark::kMicrosecond);
   // Medians of nine runs unless the command line says otherwise.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  RatioReporter reporter;
+  bench::InitializeWithRepetitions(argc, argv, 9);
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* what, const char* ours, const char* bare, const char* goal) {
-    const double a = reporter.times[ours], b = reporter.times[bare];
-    std::printf("%-22s %10.1f us %10.1f us   ratio %.3f%s\n", what, a, b, b > 0 ? a / b : 0.0, goal);
+    const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
+    std::printf("%-22s %10.1f us %10.1f us   ratio %.3f%s\n", what, a, b, bench::Ratio(a, b), goal);
   };
   std::printf("\n%-22s %13s %13s\n", "", "paint module", "bare");
   ratio("decode png 512x512", "decode_png512/paint_module", "decode_png512/libpng", " (goal <= 1.2)");

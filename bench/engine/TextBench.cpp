@@ -12,11 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/text/TextRenderer.h"
 #include "engine/objects/views/DropShadow.h"
 #include "platform/gdi/FontEngine.h"
@@ -162,25 +162,9 @@ void ShadowNineTap(benchmark::State& state) {
       benchmark::Counter(258 * 258 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Keeps each benchmark's median processor time per iteration (in microseconds, the
-// unit every benchmark here reports in) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void PrintRatios(const RatioReporter& reporter) {
-  auto get = [&](const std::string& name) {
-    auto it = reporter.times.find(name);
-    return it == reporter.times.end() ? 0.0 : it->second;
-  };
+void PrintRatios(const bench::MedianReporter& reporter) {
+  // Processor time, in microseconds (the unit every benchmark here reports in).
+  auto get = [&](const std::string& name) { return reporter.CpuTime(name); };
   std::printf("\n%-16s %12s %12s %12s %12s %10s %10s %10s\n", "line of 40", "warm us", "cold us", "bare us",
               "cell us", "bare/warm", "bare/cold", "cell/warm");
   for (const Font& font : kFonts) {
@@ -189,12 +173,12 @@ void PrintRatios(const RatioReporter& reporter) {
     const double bare = get("freetype_bare/" + base), cell = get("freetype_cell/" + base);
     if (warm == 0) continue;
     std::printf("%-16s %12.2f %12.2f %12.2f %12.2f %10.1f %10.2f %10.1f\n", font.name, warm, cold, bare, cell,
-                bare / warm, cold ? bare / cold : 0, cell / warm);
+                bench::Ratio(bare, warm), bench::Ratio(bare, cold), bench::Ratio(cell, warm));
   }
   const double shadow = get("shadow_256"), nine = get("shadow_256_ninetap");
   if (shadow > 0)
     std::printf("\nshadow 256x256: %.1f us (direct nine-tap %.1f us, ratio %.2f)\n", shadow, nine,
-                nine / shadow);
+                bench::Ratio(nine, shadow));
 }
 
 }  // namespace
@@ -214,13 +198,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("shadow_256", Shadow)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("shadow_256_ninetap", ShadowNineTap)->Unit(benchmark::kMicrosecond);
   // Medians of five runs unless the command line says otherwise.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  RatioReporter reporter;
+  bench::InitializeWithRepetitions(argc, argv, 5);
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

@@ -9,9 +9,6 @@
 // server, the wire and the clients cost. Bounded: three runs of 50 games,
 // each given at most 120 s.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +23,7 @@
 #include "tests/peers/BotClient.h"
 #include "tests/peers/GameHost.h"
 #include "tests/peers/GameProtocol.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -37,46 +33,20 @@ constexpr int kBotThreads = 4;
 constexpr uint32_t kRunLimitMs = 120000;
 const char kKeyHex[] = "8899aabbccddeeff0011223344556677";
 
-// A fake-game-server process with its stdout on a pipe.
+// A fake-game-server process, the port it listens on read from its output.
 class ServerProcess {
  public:
-  explicit ServerProcess(int tables, uint64_t seed) {
-    std::vector<std::string> args = {
-        FAKE_GAME_SERVER,       "--port",           "0", "--key",          kKeyHex, "--tables",
-        std::to_string(tables), "--robot-delay-ms", "0", "--deal-hold-ms", "0",     "--seed",
-        std::to_string(seed)};
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    FILE* out = fdopen(fds[0], "r");
-    char line[128] = {};
-    if (out && fgets(line, sizeof line, out)) {
-      const std::string s(line);
-      if (s.rfind("listening on 127.0.0.1:", 0) == 0)
-        port_ = static_cast<uint16_t>(std::stoi(s.substr(s.rfind(':') + 1)));
-    }
-    if (out) fclose(out);
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+  explicit ServerProcess(int tables, uint64_t seed)
+      : child_({FAKE_GAME_SERVER, "--port", "0", "--key", kKeyHex, "--tables", std::to_string(tables),
+                "--robot-delay-ms", "0", "--deal-hold-ms", "0", "--seed", std::to_string(seed)}) {
+    const std::string s = child_.ReadLine();
+    if (s.rfind("listening on 127.0.0.1:", 0) == 0)
+      port_ = static_cast<uint16_t>(std::stoi(s.substr(s.rfind(':') + 1)));
   }
   uint16_t port() const { return port_; }
   // A field of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"); 0 when unread.
   long StatusKiB(const std::string& field) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(child_.Pid()) + "/status");
     for (std::string line; std::getline(in, line);)
       if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     return 0;
@@ -84,7 +54,7 @@ class ServerProcess {
 
   // User and system time the process has used, in milliseconds.
   double CpuMs() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(child_.Pid()) + "/stat");
     std::string line;
     std::getline(in, line);
     const size_t close = line.rfind(')');
@@ -103,7 +73,7 @@ class ServerProcess {
   }
 
  private:
-  pid_t pid_ = -1;
+  support::ChildProcess child_;
   uint16_t port_ = 0;
 };
 

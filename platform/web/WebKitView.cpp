@@ -371,13 +371,10 @@ class View final : public WebView {
     if (!dirty_ || !visible_ || !listener_) return;
     cairo_surface_t* source = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_));
     if (!source) return;
-    RECT box = dirtyBox_;
-    box.left = std::max<int32_t>(box.left, 0);
-    box.top = std::max<int32_t>(box.top, 0);
-    box.right = std::min<int32_t>(box.right, size_.cx);
-    box.bottom = std::min<int32_t>(box.bottom, size_.cy);
+    RECT box;
+    const bool inside = IntersectRect(&box, dirtyBox_, RECT{0, 0, size_.cx, size_.cy});
     dirty_ = false;
-    if (box.right <= box.left || box.bottom <= box.top) return;
+    if (!inside) return;
     // The frame's words are the surface's native 0x00RRGGBB pixels; the
     // unused top byte becomes 0xFF.
     cairo_surface_t* target =

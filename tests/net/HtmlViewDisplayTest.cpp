@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,18 +98,8 @@ uint32_t At(const plat::PixelRows& f, int x, int y) {
 
 class HtmlViewDisplayTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!peers::XvfbServer::Installed()) return;
-    xvfb_ = new peers::XvfbServer;
-    if (!xvfb_->Start()) {
-      delete xvfb_;
-      xvfb_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
-  }
+  static void SetUpTestSuite() { xvfb_ = peers::XvfbServer::Launch(); }
+  static void TearDownTestSuite() { xvfb_.reset(); }
 
   void SetUp() override {
     if (!xvfb_) GTEST_SKIP() << "no Xvfb here";
@@ -184,14 +175,12 @@ class HtmlViewDisplayTest : public ::testing::Test {
     ctrl_.ForwardInput(plat::WM_LBUTTONUP, 0, plat::MakePointLParam(x, y));
   }
 
-  static peers::XvfbServer* xvfb_;
+  static inline std::unique_ptr<peers::XvfbServer> xvfb_;
   std::string home_;
   TinyHttpServer server_;
   std::string base_, other_;
   RecordingCtrl ctrl_;
 };
-
-peers::XvfbServer* HtmlViewDisplayTest::xvfb_ = nullptr;
 
 TEST_F(HtmlViewDisplayTest, RendersALocalPageWithChineseTextIntoTheFrame) {
   LoadPage();

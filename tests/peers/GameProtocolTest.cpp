@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "tests/peers/GameWire.h"
+#include "tests/peers/WireTestSupport.h"
 
 namespace {
 
 using namespace peers;
 using namespace peers::game;
-
-std::vector<uint8_t> Hex(const std::string& hex) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ParseHex(hex, &bytes)) << hex;
-  return bytes;
-}
 
 TEST(GameProtocol, RecordsAreLaidOutAsTheWireTablesGiveThem) {
   const Seat seat{5001, 7, 1, 2};

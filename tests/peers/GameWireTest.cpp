@@ -10,16 +10,11 @@
 
 #include "platform/base/Bytes.h"
 #include "tests/peers/RequestReader.h"
+#include "tests/peers/WireTestSupport.h"
 
 namespace {
 
 using namespace peers;
-
-std::vector<uint8_t> Hex(const std::string& hex) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ParseHex(hex, &bytes)) << hex;
-  return bytes;
-}
 
 std::vector<uint8_t> Key() {
   std::vector<uint8_t> key(16);

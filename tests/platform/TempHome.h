@@ -11,28 +11,18 @@
 #include <string>
 
 #include "platform/fs/Paths.h"
+#include "tests/support/TempProgramFolder.h"
+#include "tests/support/Utf8Literal.h"
 
 namespace plat {
-
-// A UTF-8 text written as u8"..." (the plain literals of this build are GBK).
-inline std::string Utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
 
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-home-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern + "/";
-    setenv("KVLM_HOME", home_.c_str(), 1);
-    ResetProgramDirForTests();
+    home_ = support::EnterTempProgramFolder("kvlm-home");
+    ASSERT_FALSE(home_.empty());
   }
-  void TearDown() override {
-    std::filesystem::remove_all(home_);
-    unsetenv("KVLM_HOME");
-    ResetProgramDirForTests();
-  }
+  void TearDown() override { support::LeaveTempProgramFolder(home_); }
 
   // Writes a file at a disk path relative to the program folder, making its folders.
   void PutDiskFile(const std::string& rel, const std::string& content) {

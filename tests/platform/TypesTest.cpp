@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "platform/base/Saturate.h"
+
 namespace plat {
 namespace {
 
@@ -26,6 +30,25 @@ TEST(Types, RectOperations) {
   EXPECT_EQ(out, b);
   EXPECT_TRUE(PtInRect(a, POINT{0, 9}));
   EXPECT_FALSE(PtInRect(a, POINT{10, 9}));
+}
+
+TEST(Types, WideValuesStopAtTheEndsOfThe32BitRange) {
+  struct Case {
+    int64_t wide;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {-5, -5},
+      {INT32_MAX, INT32_MAX},
+      {int64_t{INT32_MAX} + 1, INT32_MAX},
+      {INT32_MIN, INT32_MIN},
+      {int64_t{INT32_MIN} - 1, INT32_MIN},
+      {INT64_MAX, INT32_MAX},
+      {INT64_MIN, INT32_MIN},
+      {int64_t{1} << 32, INT32_MAX},  // would wrap to 0
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClampToInt32(c.wide), c.expected) << c.wide;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "platform/log/DailyLog.h"
 #include "rules/MainGameRules.h"
 #include "tests/rules/RulesTestSupport.h"
+#include "tests/support/TempProgramFolder.h"
+#include "tools/SelfPlayRobot.h"
 
 namespace referee_test {
 
@@ -57,36 +59,19 @@ inline GameStartParams UnlimitedStartParams() {
 class RefereeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvlm-referee-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = std::string(pattern) + "/";
-    setenv("KVLM_HOME", home_.c_str(), 1);
-    plat::ResetProgramDirForTests();
+    home_ = support::EnterTempProgramFolder("kvlm-referee");
+    ASSERT_FALSE(home_.empty());
     plat::ResetDailyLog();
     rules_.SeedRandom(20261219);
     SeatPlayers();
   }
-  // Four generated players with the user ids kFirstUserId ... + 3.
-  void SeatPlayers() {
-    for (int32_t chair = 0; chair < kGameChairs; ++chair) {
-      UserInfo info{};
-      info.chair = chair;
-      rules_.MakeRobotPlayer(chair, &info);
-      auto player = std::make_unique<TablePlayer>(kFirstUserId + static_cast<uint32_t>(chair), chair);
-      player->userFlags = info.member ? kUserFlagMember : 0;
-      player->score = info.score;
-      player->silver = info.silver;
-      player->level = info.level;
-      ASSERT_GE(rules_.SitDown(player.get()), 0);
-      player.release();  // the table owns a seated player
-    }
-  }
+  // Four generated players with the user ids kFirstUserId ... + 3, seated as
+  // self-play seats them.
+  void SeatPlayers() { ASSERT_TRUE(SeatGeneratedPlayers(rules_, kFirstUserId)); }
 
   void TearDown() override {
     plat::ResetDailyLog();
-    unsetenv("KVLM_HOME");
-    plat::ResetProgramDirForTests();
-    std::filesystem::remove_all(home_);
+    support::LeaveTempProgramFolder(home_);
   }
 
  public:  // reached from the case tables' lambdas too

@@ -49,11 +49,7 @@ void Eyes(cairo_t* cr, const std::string& kind, double cx, double cy, double r, 
   } else if (kind == "wide") {
     for (int s = -1; s <= 1; s += 2) {
       Circle(cr, cx + s * ex, ey, er * 1.7);
-      SetRgb(cr, Hex(0xffffff));
-      cairo_fill_preserve(cr);
-      SetRgb(cr, kLine);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      FillAndOutline(cr, Hex(0xffffff), kLine, 1);
       Circle(cr, cx + s * ex, ey, er * 0.8);
       cairo_fill(cr);
     }
@@ -159,11 +155,7 @@ void Mouth(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
 
 void Hand(cairo_t* cr, double x, double y, double s) {
   Circle(cr, x, y, s);
-  SetRgb(cr, Hex(0xffd15c));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, kLine);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, Hex(0xffd15c), kLine, 1);
 }
 
 // Props in front of the face; `t` runs from 0 to 1 over the animation.
@@ -210,11 +202,7 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
     DrawTextCentred(cr, "?", w - pr * 0.35, pr * 0.45 + wave * 1.5, q);
   } else if (kind == "sparkle") {
     StarPath(cr, w - pr * 0.3, pr * 0.35, pr * 0.22 * (1 + 0.3 * wave), pr * 0.08, t * M_PI);
-    SetRgb(cr, Hex(0xffffff));
-    cairo_fill_preserve(cr);
-    SetRgb(cr, Hex(0xffb300));
-    cairo_set_line_width(cr, 0.8);
-    cairo_stroke(cr);
+    FillAndOutline(cr, Hex(0xffffff), Hex(0xffb300), 0.8);
   } else if (kind == "zzz") {
     TextStyle z;
     z.face = Face::Sans;
@@ -254,11 +242,7 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
       cairo_translate(cr, cx, h - 1);
       cairo_rotate(cr, (i - 1) * (0.35 + 0.05 * wave));
       RoundRect(cr, -r * 0.2, -r * 0.72, r * 0.4, r * 0.56, r * 0.05);
-      SetRgb(cr, Hex(0xffffff));
-      cairo_fill_preserve(cr);
-      SetRgb(cr, Hex(0x555555));
-      cairo_set_line_width(cr, 0.7);
-      cairo_stroke(cr);
+      FillAndOutline(cr, Hex(0xffffff), Hex(0x555555), 0.7);
       DrawSuit(cr, i == 1 ? 2 : 3, 0, -r * 0.44, r * 0.22, i == 1 ? Hex(0xd0262c) : Hex(0x111111));
       cairo_restore(cr);
     }
@@ -278,22 +262,14 @@ void Extra(cairo_t* cr, const std::string& kind, double cx, double cy, double r,
     cairo_curve_to(cr, x - r * 0.3, y + r * 0.15, x + r * 0.3, y + r * 0.15, x + r * 0.5, y - r * 0.2);
     cairo_curve_to(cr, x + r * 0.2, y - r * 0.05, x - r * 0.2, y - r * 0.05, x - r * 0.5, y - r * 0.2);
     cairo_close_path(cr);
-    SetRgb(cr, Hex(0xffc21a));
-    cairo_fill_preserve(cr);
-    SetRgb(cr, Hex(0x8a5a00));
-    cairo_set_line_width(cr, 0.8);
-    cairo_stroke(cr);
+    FillAndOutline(cr, Hex(0xffc21a), Hex(0x8a5a00), 0.8);
     StarPath(cr, x + r * 0.25, y - r * 0.3, r * 0.12 * (1 + wave * 0.5), r * 0.05);
     SetRgb(cr, Hex(0xffffff));
     cairo_fill(cr);
   } else if (kind == "think") {
     for (int i = 0; i < 3; ++i) {
       Circle(cr, w - pr * (0.6 - i * 0.16), pr * (0.65 - i * 0.18), pr * (0.06 + i * 0.04));
-      SetRgb(cr, Hex(0xffffff), 0.95);
-      cairo_fill_preserve(cr);
-      SetRgb(cr, Hex(0x7a8a99));
-      cairo_set_line_width(cr, 0.7);
-      cairo_stroke(cr);
+      FillAndOutline(cr, {Hex(0xffffff), 0.95}, Hex(0x7a8a99), 0.7);
     }
   } else if (kind == "hands") {
     Hand(cr, cx - r * 0.12 + wave, cy + r * 0.75, r * 0.22);

@@ -21,6 +21,14 @@ void SetRgb(cairo_t* cr, Rgb c, double alpha) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
+void FillAndOutline(cairo_t* cr, Ink fill, Ink line, double width) {
+  SetRgb(cr, fill.colour, fill.alpha);
+  cairo_fill_preserve(cr);
+  SetRgb(cr, line.colour, line.alpha);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
   r = std::max(0.0, std::min(r, std::min(w, h) / 2));
   cairo_new_sub_path(cr);
@@ -340,11 +348,7 @@ bool DrawIcon(cairo_t* cr, const std::string& name, double x, double y, double w
   } else if (name == "smile") {
     double r = s * 0.36;
     Circle(cr, cx, cy, r);
-    SetRgb(cr, Hex(0xffd447));
-    cairo_fill_preserve(cr);
-    SetRgb(cr, Hex(0x8a5a00));
-    cairo_set_line_width(cr, 1.0);
-    cairo_stroke(cr);
+    FillAndOutline(cr, Hex(0xffd447), Hex(0x8a5a00), 1.0);
     Circle(cr, cx - r * 0.38, cy - r * 0.25, r * 0.13);
     Circle(cr, cx + r * 0.38, cy - r * 0.25, r * 0.13);
     cairo_fill(cr);
@@ -405,22 +409,14 @@ bool DrawIcon(cairo_t* cr, const std::string& name, double x, double y, double w
       cairo_scale(cr, 1, 0.45);
       Circle(cr, 0, 0, s * 0.34);
       cairo_restore(cr);
-      SetRgb(cr, Hex(0xd9dee6));
-      cairo_fill_preserve(cr);
-      SetRgb(cr, Hex(0x6a7380));
-      cairo_set_line_width(cr, 1.0);
-      cairo_stroke(cr);
+      FillAndOutline(cr, Hex(0xd9dee6), Hex(0x6a7380), 1.0);
     }
   } else if (name == "eye") {
     cairo_move_to(cr, cx - s * 0.42, cy);
     cairo_curve_to(cr, cx - s * 0.2, cy - s * 0.32, cx + s * 0.2, cy - s * 0.32, cx + s * 0.42, cy);
     cairo_curve_to(cr, cx + s * 0.2, cy + s * 0.32, cx - s * 0.2, cy + s * 0.32, cx - s * 0.42, cy);
     cairo_close_path(cr);
-    SetRgb(cr, Hex(0xffffff));
-    cairo_fill_preserve(cr);
-    SetRgb(cr, colour);
-    cairo_set_line_width(cr, 1.4);
-    cairo_stroke(cr);
+    FillAndOutline(cr, Hex(0xffffff), colour, 1.4);
     Circle(cr, cx, cy, s * 0.14);
     cairo_fill(cr);
   } else if (name == "key") {

@@ -46,6 +46,15 @@ inline constexpr Rgb kGrey = Hex(0x7d8883);
 }  // namespace pal
 
 void SetRgb(cairo_t* cr, Rgb c, double alpha = 1.0);
+// A colour with its opacity.
+struct Ink {
+  Ink(Rgb c, double a = 1.0) : colour(c), alpha(a) {}
+  Rgb colour;
+  double alpha;
+};
+// Fills the current path with `fill`, then strokes its outline `width` pixels
+// wide in `line`; the path is used up, the line colour and width stay set.
+void FillAndOutline(cairo_t* cr, Ink fill, Ink line, double width);
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 // A circle as a sub-path of its own, so that several make one path.
 void Circle(cairo_t* cr, double cx, double cy, double r);

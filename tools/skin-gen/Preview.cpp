@@ -12,6 +12,24 @@
 
 namespace skin {
 
+cairo_surface_t* FrameSurface(const Frames& frames, int i) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frames.width, frames.height);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  const uint32_t* src = frames.Frame(i);
+  for (int y = 0; y < frames.height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < frames.width; ++x) {
+      uint32_t p = src[static_cast<size_t>(y) * frames.width + x], a = p >> 24;
+      auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = a << 24 | pm((p >> 16) & 0xff) << 16 | pm((p >> 8) & 0xff) << 8 | pm(p & 0xff);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
 namespace {
 
 class Mock {
@@ -26,7 +44,7 @@ class Mock {
   void Part(const Frames* f, int frame, double sx, double sy, double sw, double sh, double dx, double dy,
             double dw, double dh) {
     if (!f || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    cairo_surface_t* s = Surface(*f, frame % f->count);
+    cairo_surface_t* s = FrameSurface(*f, frame % f->count);
     cairo_save(cr_);
     cairo_rectangle(cr_, dx, dy, dw, dh);
     cairo_clip(cr_);
@@ -139,24 +157,6 @@ class Mock {
   cairo_t* cr() { return cr_; }
 
  private:
-  static cairo_surface_t* Surface(const Frames& f, int i) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, f.width, f.height);
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const uint32_t* src = f.Frame(i);
-    for (int y = 0; y < f.height; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < f.width; ++x) {
-        uint32_t p = src[static_cast<size_t>(y) * f.width + x], a = p >> 24;
-        auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-        row[x] = a << 24 | pm((p >> 16) & 0xff) << 16 | pm((p >> 8) & 0xff) << 8 | pm(p & 0xff);
-      }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-  }
-
   cairo_t* cr_;
   const PreviewLookup& find_;
 };

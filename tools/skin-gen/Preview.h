@@ -17,6 +17,10 @@ using PreviewLookup = std::function<const Frames*(const std::string& title, int 
 inline constexpr int kPreviewWidth = 1280;
 inline constexpr int kPreviewHeight = 800;
 
+// A new premultiplied Cairo surface holding frame i of `frames`; the caller
+// destroys it.
+cairo_surface_t* FrameSurface(const Frames& frames, int i);
+
 // Draws the mock screen with its top-left corner at (x, y).
 void DrawPreview(cairo_t* cr, double x, double y, const PreviewLookup& find);
 

@@ -17,25 +17,6 @@ constexpr int kMargin = 16;
 constexpr int kGap = 2;  // between frames
 constexpr int kLabel = 16;
 
-// A premultiplied surface of frame i.
-cairo_surface_t* FrameSurface(const Frames& frames, int i) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frames.width, frames.height);
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  const uint32_t* src = frames.Frame(i);
-  for (int y = 0; y < frames.height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < frames.width; ++x) {
-      uint32_t p = src[static_cast<size_t>(y) * frames.width + x], a = p >> 24;
-      auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-      row[x] = a << 24 | pm((p >> 16) & 0xff) << 16 | pm((p >> 8) & 0xff) << 8 | pm(p & 0xff);
-    }
-  }
-  cairo_surface_mark_dirty(s);
-  return s;
-}
-
 struct Cell {
   const SheetEntry* entry;
   int cols = 1, rows = 1;

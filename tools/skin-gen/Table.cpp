@@ -242,11 +242,7 @@ void CardBack(cairo_t* cr, const SkinItem& item, int, int) {
   // The medallion: a gold ring with the four suits.
   double cx = w / 2, cy = h / 2, rr = w * 0.26;
   Circle(cr, cx, cy, rr);
-  SetRgb(cr, Hex(0x7e1220));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, Hex(0xf0c96a));
-  cairo_set_line_width(cr, std::max(1.0, 1.2 * k));
-  cairo_stroke(cr);
+  FillAndOutline(cr, Hex(0x7e1220), Hex(0xf0c96a), std::max(1.0, 1.2 * k));
   for (int s = 0; s < 4; ++s) {
     double a = s * M_PI / 2 - M_PI / 2;
     DrawSuit(cr, s, cx + std::cos(a) * rr * 0.5, cy + std::sin(a) * rr * 0.5, rr * 0.55, Hex(0xf7dc92));
@@ -332,11 +328,7 @@ void Plate(cairo_t* cr, const SkinItem& item, int frame, int) {
   SetRgb(cr, Hex(0x000000), 0.3);
   cairo_fill(cr);
   RoundRect(cr, 79, h - 34, 34, 32, 3);
-  SetRgb(cr, Hex(0x000000), 0.35);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, pal::kGold, 0.6);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x000000), 0.35}, {pal::kGold, 0.6}, 1);
 }
 
 void AnimBadge(cairo_t* cr, const SkinItem& item, int frame, int) {
@@ -433,11 +425,8 @@ void RankStamp(cairo_t* cr, const SkinItem& item, int frame, int) {
 void ScoreStrip(cairo_t* cr, const SkinItem& item, int frame, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, h / 2 - 0.5);
-  SetRgb(cr, frame ? Hex(0x7a5410) : Hex(0x0b2e21), 0.9);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, frame ? pal::kGoldLight : pal::kGold, 0.8);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {frame ? Hex(0x7a5410) : Hex(0x0b2e21), 0.9},
+                 {frame ? pal::kGoldLight : pal::kGold, 0.8}, 1);
 }
 
 void Bomb(cairo_t* cr, const SkinItem& item, int, int) {
@@ -480,11 +469,7 @@ void Stamp(cairo_t* cr, const SkinItem& item, int, int) {
           : style == "grey" ? Hex(0x6d7a75)
                             : Hex(0xd39a1f);
   RoundRect(cr, 1.5, 1.5, w - 3, h - 3, 6);
-  SetRgb(cr, Hex(0x000000), 0.35);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, c);
-  cairo_set_line_width(cr, 2.5);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x000000), 0.35}, c, 2.5);
   RoundRect(cr, 5, 5, w - 10, h - 10, 4);
   SetRgb(cr, c, 0.9);
   cairo_set_line_width(cr, 1);
@@ -550,11 +535,7 @@ void Bubble(cairo_t* cr, const SkinItem& item, int frame, int) {
 void CheckBox(cairo_t* cr, const SkinItem& item, int frame, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 2.5, 2.5, w - 5, h - 5, 3);
-  SetRgb(cr, Hex(0xffffff));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, Hex(0x3b7a55));
-  cairo_set_line_width(cr, 1.2);
-  cairo_stroke(cr);
+  FillAndOutline(cr, Hex(0xffffff), Hex(0x3b7a55), 1.2);
   if (frame == 1) {
     cairo_move_to(cr, w * 0.26, h * 0.52);
     cairo_line_to(cr, w * 0.44, h * 0.7);
@@ -614,21 +595,14 @@ void ResultBoard(cairo_t* cr, const SkinItem& item, int, int) {
   for (int team = 0; team < 2; ++team) {
     double y = 74 + team * 82;
     RoundRect(cr, 10, y, w - 20, 78, 5);
-    SetRgb(cr, team == 0 ? Hex(0xe2b659) : Hex(0x9fd3f2), 0.1);
-    cairo_fill_preserve(cr);
-    SetRgb(cr, team == 0 ? pal::kGold : Hex(0x9fd3f2), 0.5);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    FillAndOutline(cr, {team == 0 ? Hex(0xe2b659) : Hex(0x9fd3f2), 0.1},
+                   {team == 0 ? pal::kGold : Hex(0x9fd3f2), 0.5}, 1);
     RoundRect(cr, 230, y + 14, 70, 50, 5);
     SetRgb(cr, Hex(0x000000), 0.25);
     cairo_fill(cr);
     for (int row = 0; row < 2; ++row) {  // portrait slots, centred at (54, 94 + 40 k)
       RoundRect(cr, 37.5, 77.5 + (team * 2 + row) * 40, 33, 33, 3);
-      SetRgb(cr, Hex(0x000000), 0.3);
-      cairo_fill_preserve(cr);
-      SetRgb(cr, pal::kGold, 0.6);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      FillAndOutline(cr, {Hex(0x000000), 0.3}, {pal::kGold, 0.6}, 1);
     }
   }
   cairo_rectangle(cr, 20, 238, w - 40, 1);
@@ -674,11 +648,7 @@ void Progress(cairo_t* cr, const SkinItem& item, int frame, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, h / 2 - 0.5);
   if (frame == 0) {
-    SetRgb(cr, Hex(0x061c14));
-    cairo_fill_preserve(cr);
-    SetRgb(cr, Hex(0x4f8a6c));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    FillAndOutline(cr, Hex(0x061c14), Hex(0x4f8a6c), 1);
   } else {
     FillPathVertical(cr, 0, h, pal::kGoldLight, Hex(0xc98a1c));
   }

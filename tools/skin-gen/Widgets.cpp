@@ -181,11 +181,7 @@ void ToolButton(cairo_t* cr, const SkinItem& item, int look) {
   Rgb line = look == kHover ? Hex(0x5c9a6e) : Hex(0xa9c0a6);
   if (look == kDisabled) fill = Hex(0xe3e6e4), line = Hex(0xc5cbc8);
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 4);
-  SetRgb(cr, fill);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, line);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, fill, line, 1);
   Rgb fg = look == kDisabled ? Hex(0xa0aaa5) : Hex(0x2f6b4a);
   cairo_save(cr);
   if (look == kDisabled) cairo_push_group(cr);
@@ -202,11 +198,7 @@ void ToolTextButton(cairo_t* cr, const SkinItem& item, int look) {
   Rgb body = look == kHover ? Hex(0x357f59) : look == kPressed ? Hex(0x1b4a33) : Hex(0x275f43);
   if (look == kDisabled) body = Hex(0x6f7a75);
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-  SetRgb(cr, body);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, look == kDisabled ? Hex(0x9aa39f) : pal::kGold, 0.8);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, body, {look == kDisabled ? Hex(0x9aa39f) : pal::kGold, 0.8}, 1);
   Rgb fg = look == kDisabled ? Hex(0xc9cfcc) : pal::kCream;
   ButtonContent(cr, item, 2, look == kPressed ? 1 : 0, w - 4, h, fg, 11, false);
 }
@@ -421,11 +413,7 @@ void Splitter(cairo_t* cr, const SkinItem& item, int, int) {
 void SplitterArrow(cairo_t* cr, const SkinItem& item, int frame, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-  SetRgb(cr, frame ? Hex(0x2f8a5e) : Hex(0x1b5a40));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, pal::kGold, frame ? 1.0 : 0.8);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, frame ? Hex(0x2f8a5e) : Hex(0x1b5a40), {pal::kGold, frame ? 1.0 : 0.8}, 1);
   DrawIcon(cr, item.TextArg("dir") == "left" ? "left" : "right", 0, h / 2 - w, w, 2 * w,
            frame ? Hex(0xffffff) : pal::kGoldLight);
 }
@@ -524,11 +512,7 @@ void MatchResult(cairo_t* cr, const SkinItem& item, int, int) {
   t.shadow = 1;
   DrawTextCentred(cr, item.text, w / 2 + 30, 62, t);
   RoundRect(cr, 28, 86, w - 56, 108, 6);
-  SetRgb(cr, Hex(0x000000), 0.28);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, pal::kGold, 0.45);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x000000), 0.28}, {pal::kGold, 0.45}, 1);
   for (int s = 0; s < 2; ++s) {
     StarPath(cr, s ? w - 40 : 40, 210, 7, 3);
     SetRgb(cr, pal::kGold, 0.7);
@@ -556,11 +540,7 @@ void TextCard(cairo_t* cr, const SkinItem& item, int, int) {
 void Notice(cairo_t* cr, const SkinItem& item, int, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 1, 1, w - 2, h - 2, h / 2 - 1);
-  SetRgb(cr, Hex(0x0b2c20), 0.82);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, pal::kGold);
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x0b2c20), 0.82}, pal::kGold, 2);
   TextStyle t;
   t.size = 18;
   t.bold = true;
@@ -586,11 +566,7 @@ void Spinner(cairo_t* cr, double cx, double cy, double r, int frame, int frames)
 void AnimWait(cairo_t* cr, const SkinItem& item, int frame, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 1, 1, w - 2, h - 2, std::min(14.0, h / 2 - 1));
-  SetRgb(cr, Hex(0x0b2c20), 0.8);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, pal::kGold, 0.9);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x0b2c20), 0.8}, {pal::kGold, 0.9}, 1.5);
   double r = h * 0.26;
   std::string icon = item.TextArg("icon");
   if (icon.empty()) {
@@ -886,11 +862,7 @@ void SideStrip(cairo_t* cr, const SkinItem& item, int, int) {
 void InputField(cairo_t* cr, const SkinItem& item, int, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-  SetRgb(cr, Hex(0xffffff));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, Hex(0x7f9f86));
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, Hex(0xffffff), Hex(0x7f9f86), 1);
   cairo_rectangle(cr, 2, 1.5, w - 4, 1);
   SetRgb(cr, Hex(0x000000), 0.08);
   cairo_fill(cr);
@@ -1034,11 +1006,7 @@ void ScrollTrack(cairo_t* cr, const SkinItem& item, int, int) {
   SetRgb(cr, Hex(0xe3eee2));
   cairo_fill(cr);
   RoundRect(cr, 2.5, 2.5, w - 5, h - 5, 3);
-  SetRgb(cr, Hex(0xcfdfcf));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, Hex(0xa8c2aa));
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, Hex(0xcfdfcf), Hex(0xa8c2aa), 1);
 }
 
 void ScrollThumb(cairo_t* cr, const SkinItem& item, int frame, int) {
@@ -1101,11 +1069,7 @@ void Banner(cairo_t* cr, const SkinItem& item, int, int) {
 void FrameLine(cairo_t* cr, const SkinItem& item, int, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 5);
-  SetRgb(cr, Hex(0xf2f7ee));
-  cairo_fill_preserve(cr);
-  SetRgb(cr, Hex(0x64a08c));
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, Hex(0xf2f7ee), Hex(0x64a08c), 1);
   RoundRect(cr, 3.5, 3.5, w - 7, h - 7, 3);
   SetRgb(cr, Hex(0x64a08c), 0.35);
   cairo_stroke(cr);
@@ -1114,11 +1078,7 @@ void FrameLine(cairo_t* cr, const SkinItem& item, int, int) {
 void InfoBox(cairo_t* cr, const SkinItem& item, int, int) {
   double w = item.width, h = item.height;
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 7);
-  SetRgb(cr, Hex(0x082a1d), 0.72);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, pal::kGold, 0.8);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x082a1d), 0.72}, {pal::kGold, 0.8}, 1);
 }
 
 void AnimNotice(cairo_t* cr, const SkinItem& item, int frame, int) {
@@ -1127,11 +1087,7 @@ void AnimNotice(cairo_t* cr, const SkinItem& item, int frame, int) {
   double a = frame < 3 ? (frame + 1) / 3.0 : frame >= n - 2 ? (n - frame) / 3.0 : 1.0;
   cairo_push_group(cr);
   RoundRect(cr, 1, 1, w - 2, h - 2, h / 2 - 1);
-  SetRgb(cr, Hex(0x2a0d08), 0.8);
-  cairo_fill_preserve(cr);
-  SetRgb(cr, Hex(0xff9a5a));
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
+  FillAndOutline(cr, {Hex(0x2a0d08), 0.8}, Hex(0xff9a5a), 1.5);
   TextStyle t;
   t.size = 17;
   t.bold = true;

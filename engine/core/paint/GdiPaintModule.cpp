@@ -8,6 +8,7 @@
 #include "engine/core/kernel/RunLog.h"
 #include "engine/core/paint/PixelConversion.h"
 #include "engine/core/resources/ResourceModule.h"
+#include "platform/base/Saturate.h"
 #include "platform/display/Display.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // apart. Worked out wide, so no frame index makes it overflow.
 int32_t FrameTop(const ImageRef& ref, const ImageInfo& image) {
   const int64_t top = int64_t{ref.sourceY} + int64_t{image.height} * ref.frame;
-  return static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX));
+  return plat::ClampToInt32(top);
 }
 
 }  // namespace

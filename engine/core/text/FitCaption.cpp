@@ -1,17 +1,12 @@
 #include "engine/core/text/FitCaption.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "engine/core/text/TextRenderer.h"
+#include "platform/base/Saturate.h"
 
 namespace {
-
-int32_t ToInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The longest prefix of at most `limit` bytes that ends on a character
 // boundary, as the layout walks the text.
@@ -59,7 +54,7 @@ plat::POINT FitCaption(int32_t width, int32_t height, std::string& text, TextSty
     if (!vm) sy = r / 4;
     if (fs) r = fs;
     int64_t size = r & ~int64_t{1};  // rounded down to even
-    style.size = style.advance = ToInt32(size);
+    style.size = style.advance = plat::ClampToInt32(size);
 
     if (fs) {
       while (w - 2 * sx - size * static_cast<int64_t>(text.size()) / 2 < 0) {
@@ -103,13 +98,13 @@ plat::POINT FitCaption(int32_t width, int32_t height, std::string& text, TextSty
         pitch = len > 4 && lineGaps > 0 ? (w - 2 * side - textWidth) / lineGaps : 0;
         rowSpace = h - 4 * half - 2 * y;
         x = (w - lineGaps * pitch - textWidth) / 2;
-        style.size = style.advance = ToInt32(size);
+        style.size = style.advance = plat::ClampToInt32(size);
       }
     }
-    style.pitch = ToInt32(pitch);
-    style.rowSpace = ToInt32(rowSpace);
-    style.leftMargin = ToInt32(x);
-    origin = {ToInt32(x), ToInt32(y)};
+    style.pitch = plat::ClampToInt32(pitch);
+    style.rowSpace = plat::ClampToInt32(rowSpace);
+    style.leftMargin = plat::ClampToInt32(x);
+    origin = {plat::ClampToInt32(x), plat::ClampToInt32(y)};
 
     if (fs || size >= minimum || text.size() <= 4) break;
     ShortenCaption(text);

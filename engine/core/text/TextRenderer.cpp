@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "engine/core/kernel/CommaLists.h"
 #include "engine/core/kernel/EngineLog.h"
@@ -10,6 +9,7 @@
 #include "engine/core/kernel/PathPieces.h"
 #include "engine/core/kernel/TextValues.h"
 #include "engine/core/text/GlyphBlend.h"
+#include "platform/base/Saturate.h"
 #include "platform/base/Types.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/text/Gbk.h"
@@ -21,11 +21,6 @@ constexpr int64_t kMeasureHeight = 999999;
 
 // Tag values for spacing stay within a character cell either way.
 constexpr int32_t kMaxTagSpacing = TextRenderer::kMaxSize;
-
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int32_t ParseValue(std::string_view value) {
   return ParseInt(std::string(value).c_str());
@@ -127,17 +122,8 @@ void TextRenderer::DrawText(uint8_t* pixels, int32_t width, int32_t height, int3
   saved_ = style_;
   penX_ = x;
   if (style_.leftMargin > 0 && x < style_.leftMargin) penX_ = style_.leftMargin;
-  lineStartX_ = penX_;
-  lineTop_ = y;
-  lineHeight_ = 1;
-  baseline_ = lineTop_ + 1;
-  position_ = 0;
-  lineStartPosition_ = 0;
-  lineStartStyle_ = style_;
-  pass_ = 0;
-  measuring_ = false;
-  lineHasCharacter_ = false;
-  if (Walk(text)) layoutHeight_ = ClampToInt32(baseline_);
+  StartLayout(y, false);
+  if (Walk(text)) layoutHeight_ = plat::ClampToInt32(baseline_);
   target_ = nullptr;
 }
 
@@ -149,20 +135,26 @@ int32_t TextRenderer::MeasureText(int32_t width, std::string_view text) {
   height_ = kMeasureHeight;
   saved_ = style_;
   penX_ = style_.leftMargin > 0 ? style_.leftMargin : 0;
+  StartLayout(0, true);
+  Walk(text);
+  measuring_ = false;
+  layoutHeight_ = plat::ClampToInt32(baseline_);
+  return layoutHeight_;
+}
+
+// The first line starts at the pen, its top at `top`, one pixel high, with the
+// current style; the walk starts at the text's first byte.
+void TextRenderer::StartLayout(int64_t top, bool measuring) {
   lineStartX_ = penX_;
-  lineTop_ = 0;
+  lineTop_ = top;
   lineHeight_ = 1;
-  baseline_ = 1;
+  baseline_ = lineTop_ + 1;
   position_ = 0;
   lineStartPosition_ = 0;
   lineStartStyle_ = style_;
   pass_ = 0;
-  measuring_ = true;
+  measuring_ = measuring;
   lineHasCharacter_ = false;
-  Walk(text);
-  measuring_ = false;
-  layoutHeight_ = ClampToInt32(baseline_);
-  return layoutHeight_;
 }
 
 // Walks the text from the current position. Each line is walked twice when
@@ -337,7 +329,7 @@ bool TextRenderer::ApplyTag(const char* text, size_t length) {
 }
 
 bool TextRenderer::ApplyTagAttribute(std::string_view name, std::string_view value) {
-  const int32_t width = ClampToInt32(std::max<int64_t>(width_, 0));
+  const int32_t width = plat::ClampToInt32(std::max<int64_t>(width_, 0));
   auto margin = [&] { return std::clamp(ParseValue(value), 0, width); };
   auto spacing = [&] { return std::clamp(ParseValue(value), -kMaxTagSpacing, kMaxTagSpacing); };
   const bool italic = style_.italic != 0, underline = style_.underline != 0;

@@ -91,6 +91,7 @@ class TextRenderer {
  private:
   // Layout state, in 64 bits so that no margin, spacing or line count can
   // overflow it.
+  void StartLayout(int64_t top, bool measuring);
   bool Walk(std::string_view text);
   void NewLine();
   void Stop();

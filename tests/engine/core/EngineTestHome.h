@@ -14,7 +14,7 @@
 
 #include "engine/core/kernel/MessageBoxes.h"
 #include "platform/base/Clock.h"
-#include "platform/fs/Paths.h"
+#include "tests/support/TempProgramFolder.h"
 
 // 2024-01-31 09:05:07, read by the virtual clock as local time.
 inline constexpr int64_t kJan31At090507 = 1706691907;
@@ -28,11 +28,8 @@ struct CapturedBox {
 class EngineTestHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-engine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern + "/";
-    setenv("KVLM_HOME", home_.c_str(), 1);
-    plat::ResetProgramDirForTests();
+    home_ = support::EnterTempProgramFolder("kvlm-engine");
+    ASSERT_FALSE(home_.empty());
     clock_.SetUnixTime(kJan31At090507);
     SetMessageBoxHandler([this](const std::string& text, const std::string& caption, bool error) {
       boxes_.push_back({text, caption, error});
@@ -40,9 +37,7 @@ class EngineTestHome : public ::testing::Test {
   }
   void TearDown() override {
     SetMessageBoxHandler(nullptr);
-    unsetenv("KVLM_HOME");
-    plat::ResetProgramDirForTests();
-    std::filesystem::remove_all(home_);
+    support::LeaveTempProgramFolder(home_);
   }
 
   // The whole file in the program folder, or "<missing>".

@@ -1,31 +1,25 @@
 // The SDL backend on a real X server: Xvfb, started by the test on a display
 // number it picks itself, and stopped at the end.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/display/Display.h"
 #include "platform/display/WindowMessages.h"
+#include "tests/peers/XvfbServer.h"
 #include "tests/platform/display/Artefacts.h"
 #include "tests/platform/display/Recorder.h"
-#include "tests/platform/display/XServer.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 // On X11, SDL connects to the session bus (input methods, screen saver);
 // libdbus keeps a read buffer after the connection is closed and freed. That
@@ -37,9 +31,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace plat {
 namespace {
 
-using testing::kXvfb;
 using testing::Recorder;
-using testing::XServer;
 
 std::vector<uint32_t> Picture(int w, int h) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * h);
@@ -70,22 +62,12 @@ bool LoopUntil(Done done) {
 
 class XvfbWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (access(kXvfb, X_OK) != 0) return;
-    server_ = new XServer;
-    if (!server_->Start()) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_ = peers::XvfbServer::Launch(); }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (!server_) GTEST_SKIP() << "no Xvfb here";
-    setenv("DISPLAY", server_->name().c_str(), 1);
+    setenv("DISPLAY", server_->Name().c_str(), 1);
     DisplayConfig config;
     config.backend = DisplayBackend::Sdl;
     config.sdlVideoDriver = "x11";
@@ -112,7 +94,7 @@ class XvfbWindow : public ::testing::Test {
   // What the X server shows in the window's client area, read over a
   // connection of our own.
   std::vector<uint32_t> Screenshot() {
-    Display* x = XOpenDisplay(server_->name().c_str());
+    Display* x = XOpenDisplay(server_->Name().c_str());
     if (!x) return {};
     POINT o{0, 0};
     ClientToScreen(wnd_, &o);
@@ -128,13 +110,11 @@ class XvfbWindow : public ::testing::Test {
     return out;
   }
 
-  static XServer* server_;
+  static inline std::unique_ptr<peers::XvfbServer> server_;
   Recorder rec_;
   HWND wnd_ = nullptr;
   std::vector<uint32_t> frame_ = Picture(320, 240);
 };
-
-XServer* XvfbWindow::server_ = nullptr;
 
 TEST_F(XvfbWindow, AClickAndATypedChineseCharacterReachTheWindowAndTheScreenShowsTheFrame) {
   // Through SDL's own queue, as the X server's events arrive.
@@ -263,7 +243,7 @@ class ClipboardPeer {
 };
 
 TEST_F(XvfbWindow, TheClipboardCarriesGbkHereAndUtf8ToOtherPrograms) {
-  ClipboardPeer peer(server_->name());
+  ClipboardPeer peer(server_->Name());
   ASSERT_TRUE(peer.ok());
   // Ours to the other program: GBK in, UTF-8 out.
   ASSERT_TRUE(SetClipboardText("复制的文字 abc"));

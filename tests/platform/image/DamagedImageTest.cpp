@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/image/ImageDecoder.h"
-#include "tests/platform/image/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/image/ImageDecoder.h"
-#include "tests/platform/image/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 namespace {
 

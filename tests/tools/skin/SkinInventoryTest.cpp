@@ -12,26 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/skin/SkinTestSupport.h"
 #include "tools/skin-gen/Inventory.h"
 
 namespace {
 
-const std::vector<SkinItem>& Inventory() {
-  static std::vector<SkinItem> items = [] {
-    std::vector<SkinItem> loaded;
-    std::string error;
-    EXPECT_TRUE(LoadInventory(SKIN_INVENTORY, loaded, error)) << error;
-    return loaded;
-  }();
-  return items;
-}
-
-// By the program's (GBK) name; null when the inventory lacks it.
-const SkinItem* Find(const std::string& gbk) {
-  for (const SkinItem& item : Inventory())
-    if (item.titleGbk == gbk) return &item;
-  return nullptr;
-}
+using skintest::FindItem;
+using skintest::Inventory;
 
 size_t Utf8Length(const std::string& text) {
   size_t n = 0;
@@ -73,7 +60,7 @@ TEST(SkinInventoryTest, HoldsThePicturesTheProgramReadsByFrame) {
       {"抓分数字_黄", 10, false},          // digits
   };
   for (const Case& c : cases) {
-    const SkinItem* item = Find(c.title);
+    const SkinItem* item = FindItem(c.title);
     ASSERT_NE(item, nullptr) << c.title;
     if (c.atLeast)
       EXPECT_GE(item->frames, c.frames) << item->title;
@@ -104,8 +91,8 @@ TEST(SkinInventoryTest, EveryButtonHasFourLooksAndEveryDigitSetTenDigits) {
 
 TEST(SkinInventoryTest, CardSetsComeAtFourSizes) {
   for (const char* size : {"50x68", "71x96", "82x110", "98x132"}) {
-    const SkinItem* face = Find(std::string("牌正面") + size);
-    const SkinItem* back = Find(std::string("牌背面") + size);
+    const SkinItem* face = FindItem(std::string("牌正面") + size);
+    const SkinItem* back = FindItem(std::string("牌背面") + size);
     ASSERT_NE(face, nullptr) << size;
     ASSERT_NE(back, nullptr) << size;
     EXPECT_EQ(face->frames, 54);
@@ -116,7 +103,7 @@ TEST(SkinInventoryTest, CardSetsComeAtFourSizes) {
     EXPECT_EQ(back->height, face->height);
   }
   // The card counter finds the small cards wherever it loads its skin from.
-  const SkinItem* small = Find("牌正面50x68");
+  const SkinItem* small = FindItem("牌正面50x68");
   std::set<std::string> places(small->packages.begin(), small->packages.end());
   EXPECT_TRUE(places.count("common.pwr") && places.count("cardmaster.pwr") && places.count("replay.pwr"));
 }
@@ -132,14 +119,14 @@ TEST(SkinInventoryTest, PackagesAreTheOnesTheProgramLoads) {
 }
 
 TEST(SkinInventoryTest, ExtensionsFollowFramesAndCaps) {
-  EXPECT_EQ(Find("TablePatten")->Extension(), ".png");
-  EXPECT_EQ(Find("PlayerBoardSmall")->Extension(), ".pps");
-  EXPECT_EQ(Find("ScrollBar_VertBack")->Extension(), ".pps");  // one frame, but caps in the hotspot
-  EXPECT_EQ(Find("SndHitButton")->Extension(), ".wav");
-  EXPECT_EQ(Find("default")->Extension(), ".mid");
-  EXPECT_EQ(Find("表情索引")->Extension(), ".txt");
-  EXPECT_EQ(Find("CommDlgBK")->Extension(), ".bmp");
-  EXPECT_EQ(Find("replayico")->Extension(), ".ico");
+  EXPECT_EQ(FindItem("TablePatten")->Extension(), ".png");
+  EXPECT_EQ(FindItem("PlayerBoardSmall")->Extension(), ".pps");
+  EXPECT_EQ(FindItem("ScrollBar_VertBack")->Extension(), ".pps");  // one frame, but caps in the hotspot
+  EXPECT_EQ(FindItem("SndHitButton")->Extension(), ".wav");
+  EXPECT_EQ(FindItem("default")->Extension(), ".mid");
+  EXPECT_EQ(FindItem("表情索引")->Extension(), ".txt");
+  EXPECT_EQ(FindItem("CommDlgBK")->Extension(), ".bmp");
+  EXPECT_EQ(FindItem("replayico")->Extension(), ".ico");
 }
 
 TEST(SkinInventoryTest, PicturesHoldWhatTheProgramDrawsOnThem) {
@@ -181,7 +168,7 @@ TEST(SkinInventoryTest, PicturesHoldWhatTheProgramDrawsOnThem) {
       {"保险箱广告", 0, 0, 366, 0, "centred in the 366-pixel safe box"},
   };
   for (const Case& c : cases) {
-    const SkinItem* item = Find(c.title);
+    const SkinItem* item = FindItem(c.title);
     ASSERT_NE(item, nullptr) << c.title;
     SCOPED_TRACE(item->title + ": " + c.why);
     if (c.minW) {
@@ -218,8 +205,8 @@ TEST(SkinInventoryTest, GlyphsBesideDigitsFillTheirCells) {
       {"抓分数字_黄", "抓分数字_黄_减号", 0},
   };
   for (const Case& c : cases) {
-    const SkinItem* digits = Find(c.digits);
-    const SkinItem* glyph = Find(c.glyph);
+    const SkinItem* digits = FindItem(c.digits);
+    const SkinItem* glyph = FindItem(c.glyph);
     ASSERT_TRUE(digits && glyph) << c.glyph;
     EXPECT_EQ(glyph->width, c.cells ? 2 * digits->width : digits->width) << glyph->title;
     EXPECT_EQ(glyph->height, digits->height) << glyph->title;
@@ -228,35 +215,36 @@ TEST(SkinInventoryTest, GlyphsBesideDigitsFillTheirCells) {
 
 TEST(SkinInventoryTest, RowsOfButtonsFitTheirBoards) {
   // The input bar: its button row at y 6, the input field at y 32.
-  const SkinItem* bar = Find("SystemInputBar");
-  EXPECT_GE(bar->height, 32 + Find("InputBoxBkg")->height);
+  const SkinItem* bar = FindItem("SystemInputBar");
+  EXPECT_GE(bar->height, 32 + FindItem("InputBoxBkg")->height);
   for (const char* name : {"btnFace", "qz清屏按钮", "qz截屏按钮", "qz投诉按钮", "qz保险箱按钮"})
-    EXPECT_LE(6 + Find(name)->height, 32) << name;
+    EXPECT_LE(6 + FindItem(name)->height, 32) << name;
   // The replay board: play at x 30, reset, back and forward 15 apart, the bar
   // 10 after them, open-file at the right end minus 30.
-  const SkinItem* board = Find("Rep_bitBoard");
-  double x = 30 + Find("Rep_btnPlay")->width / 2.0;
-  for (const char* name : {"Rep_btnReset", "Rep_btnPreStep", "Rep_btnNextStep"}) x += 15 + Find(name)->width;
-  x += 10 + Find("Rep_Rrogressbar")->width;
-  EXPECT_LT(x, board->width - 30 - Find("Rep_btnOpenFile")->width / 2.0);
+  const SkinItem* board = FindItem("Rep_bitBoard");
+  double x = 30 + FindItem("Rep_btnPlay")->width / 2.0;
+  for (const char* name : {"Rep_btnReset", "Rep_btnPreStep", "Rep_btnNextStep"})
+    x += 15 + FindItem(name)->width;
+  x += 10 + FindItem("Rep_Rrogressbar")->width;
+  EXPECT_LT(x, board->width - 30 - FindItem("Rep_btnOpenFile")->width / 2.0);
   for (const char* name : {"Rep_btnPlay", "Rep_btnStop", "Rep_btnOpenFile"})
-    EXPECT_LE(Find(name)->height, board->height);
+    EXPECT_LE(FindItem(name)->height, board->height);
   // Both readings of the horizontal scroll bar's thickness, its image's width
   // and its height, give the same number.
-  EXPECT_EQ(Find("ScrollBar_HorzBack")->width, Find("ScrollBar_HorzBack")->height);
+  EXPECT_EQ(FindItem("ScrollBar_HorzBack")->width, FindItem("ScrollBar_HorzBack")->height);
   // The bottom row of the table: buttons 28 apart.
   for (const char* name : {"btn_SortBomb", "btn_510K", "btn_Sort3", "btn_Sort2", "btn_Sort1", "btn_SortType",
                            "btn_SortBig", "btn_SortSmall", "btn_SortCard"})
-    EXPECT_LE(Find(name)->width, 28) << name;
+    EXPECT_LE(FindItem(name)->width, 28) << name;
   // Auto-play and result buttons 70 apart at the bottom left.
-  EXPECT_LE(Find("btn_AutoPlay")->width / 2.0 + Find("btn_CheckResult")->width / 2.0, 70);
-  EXPECT_LE(Find("btn_CancelAutoPlay")->width / 2.0 + Find("btn_CheckResult")->width / 2.0, 70);
+  EXPECT_LE(FindItem("btn_AutoPlay")->width / 2.0 + FindItem("btn_CheckResult")->width / 2.0, 70);
+  EXPECT_LE(FindItem("btn_CancelAutoPlay")->width / 2.0 + FindItem("btn_CheckResult")->width / 2.0, 70);
 }
 
 TEST(SkinInventoryTest, TitlesThatDifferOnlyInCaseAreTwoResources) {
-  ASSERT_NE(Find("Snd_msg"), nullptr);
-  ASSERT_NE(Find("snd_msg"), nullptr);
-  EXPECT_NE(Find("Snd_msg"), Find("snd_msg"));
+  ASSERT_NE(FindItem("Snd_msg"), nullptr);
+  ASSERT_NE(FindItem("snd_msg"), nullptr);
+  EXPECT_NE(FindItem("Snd_msg"), FindItem("snd_msg"));
 }
 
 class SkinInventoryFileTest : public ::testing::Test {

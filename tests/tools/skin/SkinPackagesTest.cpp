@@ -26,11 +26,7 @@ using skintest::FindItem;
 using skintest::Inventory;
 using skintest::LoadedSkin;
 using skintest::Picture;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using skintest::ReadFile;
 
 const char* CategoryOf(const SkinItem& item) {
   if (item.kind == "sound" || item.kind == "music") return ".sound";

@@ -3,8 +3,6 @@
 // transparent cross, sounds of distinct pitch; and the same bytes on every
 // run of the generator.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,20 +15,15 @@
 #include <sstream>
 
 #include "platform/image/ImageDecoder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/tools/skin/SkinTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 using skintest::Inventory;
 using skintest::LoadedSkin;
 using skintest::Picture;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using skintest::ReadFile;
 
 struct ProbeColour {
   uint32_t fill = 0, border = 0;
@@ -184,16 +177,8 @@ TEST(SkinProbeTest, SoundsHaveAPitchEach) {
 
 // Runs the generator; its exit code, -1 when it did not exit normally.
 int RunSkinGen(const std::string& out) {
-  std::vector<std::string> args = {SKIN_GEN, "--inventory", SKIN_INVENTORY, "--out",
-                                   out,      "--probe",     "--jobs",       "3"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return support::RunProgram(
+      {SKIN_GEN, "--inventory", SKIN_INVENTORY, "--out", out, "--probe", "--jobs", "3"});
 }
 
 // Relative path -> bytes of every file under `dir`.

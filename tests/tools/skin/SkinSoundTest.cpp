@@ -10,51 +10,19 @@
 #include "engine/core/sound/MusicModule.h"
 #include "platform/audio/RecordingMidiStream.h"
 #include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/core/sound/MusicTestKernel.h"
 #include "tests/tools/skin/SkinTestSupport.h"
 
 namespace {
 
-// Takes what the music module posts, as the object module does.
-class DeliveryModule : public ModuleBase {
- public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_OBJECT; }
-  const char* GetName() const override { return "ObjectModule"; }
-  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
-    if (code == EM_DELIVER_AND_FREE)
-      std::unique_ptr<MessageRecord> record(reinterpret_cast<MessageRecord*>(param));
-    return VANTREL_RETURN_OK;
-  }
-};
-
-class SkinSoundTest : public EngineTestHome {
+class SkinSoundTest : public MusicTestKernel {
  protected:
   void SetUp() override {
-    EngineTestHome::SetUp();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    core_.Initialize(nullptr);
-    auto resources = std::make_unique<ResourceModule>();
-    auto music = std::make_unique<MusicModule>();
-    resources_ = resources.get();
-    music_ = music.get();
-    ASSERT_EQ(core_.LoadModule(std::move(resources), true, false), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_.LoadModule(std::make_unique<DeliveryModule>(), true, false), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_.LoadModule(std::move(music), true, false), VANTREL_RETURN_OK);
+    MusicTestKernel::SetUp();
+    if (HasFatalFailure()) return;
     // The program folder is the fixture's; the package is named by its full path.
     ASSERT_GT(resources_->LoadPackage(SKIN_DIR "/skins/common.pwr"), 0);
   }
-  void TearDown() override {
-    core_.UnloadAllModules();
-    EngineTestHome::TearDown();
-  }
-
-  plat::RecordingMidiBackend midi_;
-  plat::ScopedMidiBackend midiScope_{&midi_};
-  GameCore core_;
-  ResourceModule* resources_ = nullptr;
-  MusicModule* music_ = nullptr;
 };
 
 TEST_F(SkinSoundTest, EverySoundPlays) {

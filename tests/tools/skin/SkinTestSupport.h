@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,13 @@ inline const std::vector<SkinItem>& Inventory() {
   return items;
 }
 
+// The whole file; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// By the program's (GBK) name; null when the inventory lacks it.
 inline const SkinItem* FindItem(const std::string& gbk) {
   for (const SkinItem& item : Inventory())
     if (item.titleGbk == gbk) return &item;

@@ -19,9 +19,10 @@
 #include "platform/display/Display.h"
 #include "platform/display/InputScript.h"
 #include "platform/display/WindowMessages.h"
+#include "tests/engine/core/StandInModule.h"
 #include "tests/engine/core/paint/PaintTestKernel.h"
 #include "tests/platform/display/Artefacts.h"
-#include "tests/platform/image/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 namespace {
 
@@ -513,13 +514,10 @@ TEST_F(GdiFrameTest, APresentToAnotherWindowShowsTheWholeView) {
 
 // ---- other display depths --------------------------------------------------
 
-class ErrorReports : public ModuleBase {
+class ErrorReports : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
+  ErrorReports() : StandInModule(MODULE_ID_ERROR, "ErrorModule") {}
   void Update() override {}
-  int32_t GetID() const override { return MODULE_ID_ERROR; }
-  const char* GetName() const override { return "ErrorModule"; }
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code == EM_ERROR_COLOR_DEPTH && param == 0) ++depthReports;
     return VANTREL_RETURN_OK;

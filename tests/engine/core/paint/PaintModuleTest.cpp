@@ -17,7 +17,7 @@
 #include "engine/core/kernel/RunLog.h"
 #include "engine/core/paint/ImageDecoding.h"
 #include "tests/engine/core/paint/PaintTestKernel.h"
-#include "tests/platform/image/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 #include "tools/PackageWriter.h"
 
 namespace {

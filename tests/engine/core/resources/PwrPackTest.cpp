@@ -1,36 +1,22 @@
 // The pwr-pack program as a person runs it: files of a folder with a UTF-8
 // name go in, and the resource module finds every member by its GBK name.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/resources/ResourceModule.h"
 #include "tests/engine/core/EngineTestHome.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Utf8Literal.h"
 
 namespace {
-
-// A disk name written as u8"..." (the plain literals of this build are GBK).
-std::string Utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
-}
 
 // Runs pwr-pack with `args` and returns its exit code, -1 when it did not
 // exit normally.
 int RunPwrPack(std::vector<std::string> args) {
   args.insert(args.begin(), PWR_PACK);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return support::RunProgram(std::move(args));
 }
 
 class PwrPackTest : public EngineTestHome {

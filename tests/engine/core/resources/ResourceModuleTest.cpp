@@ -12,16 +12,14 @@
 #include "engine/core/resources/ResourceCategory.h"
 #include "platform/base/Bytes.h"
 #include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/core/StandInModule.h"
+#include "tests/support/Utf8Literal.h"
 #include "tools/PackageWriter.h"
 
 namespace {
 
 std::vector<uint8_t> BytesOf(const std::string& text) {
   return {text.begin(), text.end()};
-}
-// A disk name written as u8"..." (the plain literals of this build are GBK).
-std::string Utf8(const char8_t* text) {
-  return reinterpret_cast<const char*>(text);
 }
 
 TEST(ResourceCategoryTest, NamesAndStoredCategoryHashes) {
@@ -216,12 +214,8 @@ TEST_F(ResourceModuleTest, UnreadablePackagesFailWithTheLogLineAndAnErrorReport)
   EXPECT_EQ(core.GetPendingCount(), 0u);
 
   // An error module, when one is loaded, reads the text the report carries.
-  struct ErrorSink : ModuleBase {
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    void Update() override { DispatchMessages(); }
-    int32_t GetID() const override { return MODULE_ID_ERROR; }
-    const char* GetName() const override { return "Errors"; }
+  struct ErrorSink : StandInModule {
+    ErrorSink() : StandInModule(MODULE_ID_ERROR, "Errors") {}
     int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
       if (code == EM_ERROR) texts.emplace_back(reinterpret_cast<const char*>(param));
       return VANTREL_RETURN_OK;

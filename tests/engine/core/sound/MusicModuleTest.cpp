@@ -13,6 +13,7 @@
 #include "engine/core/resources/ResourceModule.h"
 #include "platform/audio/RecordingMidiStream.h"
 #include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/core/sound/MusicTestKernel.h"
 #include "tests/engine/core/sound/SmfBuilder.h"
 #include "tests/platform/audio/AudioTestData.h"
 
@@ -22,43 +23,12 @@ static bool operator==(const MessageRecord& a, const MessageRecord& b) {
 
 namespace {
 
-// Takes the records the music module posts, as the object module does.
-class DeliveryModule : public ModuleBase {
- public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_OBJECT; }
-  const char* GetName() const override { return "ObjectModule"; }
-  int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
-    if (code != EM_DELIVER_AND_FREE) return MODULE_MESSAGE_NO_RESULT;
-    // The record came with the message, which frees it after this call.
-    delivered.push_back(*reinterpret_cast<const MessageRecord*>(param));
-    return VANTREL_RETURN_OK;
-  }
-  std::vector<MessageRecord> delivered;
-};
-
-class MusicModuleTest : public EngineTestHome {
+class MusicModuleTest : public MusicTestKernel {
  protected:
   void SetUp() override {
-    EngineTestHome::SetUp();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    core_.Initialize(nullptr);
-    auto resources = std::make_unique<ResourceModule>();
-    auto objects = std::make_unique<DeliveryModule>();
-    auto music = std::make_unique<MusicModule>();
-    resources_ = resources.get();
-    objects_ = objects.get();
-    music_ = music.get();
-    ASSERT_EQ(core_.LoadModule(std::move(resources), true, false), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_.LoadModule(std::move(objects), true, false), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_.LoadModule(std::move(music), true, false), VANTREL_RETURN_OK);
+    MusicTestKernel::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(music_->GetLibrary().IsInitialized());
-  }
-  void TearDown() override {
-    core_.UnloadAllModules();
-    EngineTestHome::TearDown();
   }
 
   // A file in the program folder, filed with the resource module.
@@ -98,13 +68,6 @@ class MusicModuleTest : public EngineTestHome {
     Step();
     return true;
   }
-
-  plat::RecordingMidiBackend midi_;
-  plat::ScopedMidiBackend midiScope_{&midi_};
-  GameCore core_;
-  ResourceModule* resources_ = nullptr;
-  DeliveryModule* objects_ = nullptr;
-  MusicModule* music_ = nullptr;
 };
 
 std::vector<uint8_t> ShortPiece() {

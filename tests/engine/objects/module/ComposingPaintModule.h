@@ -16,6 +16,7 @@
 #include "engine/objects/module/PaintRequest.h"
 #include "engine/objects/views/ImageView.h"
 #include "platform/display/Display.h"
+#include "tests/engine/core/StandInModule.h"
 
 // The blit of one object, as the paint module turns a draw node into one:
 // centre in the view (the view centre at half the view's size places view
@@ -52,11 +53,12 @@ inline void DrawView(const SurfaceInfo& surface, const BlitParams& params, const
             view.GetWidth(), view.GetHeight(), alpha, view.GetTint());
 }
 
-class ComposingPaintModule : public ModuleBase {
+class ComposingPaintModule : public StandInModule {
  public:
   ComposingPaintModule(plat::HWND window, int32_t width, int32_t height,
                        std::function<uint32_t(int32_t, int32_t)> background)
-      : window_(window),
+      : StandInModule(MODULE_ID_PAINT, "PaintModule"),
+        window_(window),
         width_(width),
         height_(height),
         background_(size_t(width) * height),
@@ -65,11 +67,6 @@ class ComposingPaintModule : public ModuleBase {
       for (int32_t x = 0; x < width; ++x) background_[size_t(y) * width + x] = background(x, y);
     composition_ = background_;
   }
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_PAINT; }
-  const char* GetName() const override { return "PaintModule"; }
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code == EM_PAINT_FRAME) Render(PeekPaintRequest(param));
     return MODULE_MESSAGE_NO_RESULT;

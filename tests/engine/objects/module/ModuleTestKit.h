@@ -22,6 +22,7 @@
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Sprite.h"
 #include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/core/StandInModule.h"
 
 // What a frame request held, kept after the call.
 struct PaintedNode {
@@ -42,14 +43,11 @@ struct PaintedFrame {
 // Keeps a summary of every frame request; as the object layer's paint
 // service it has a view of 400 x 300, a frame rate the test sets, and no
 // images.
-class RecordingPaintModule : public ModuleBase, public PaintServices {
+class RecordingPaintModule : public StandInModule, public PaintServices {
  public:
-  RecordingPaintModule() { OfferService<PaintServices>(this); }
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_PAINT; }
-  const char* GetName() const override { return "PaintModule"; }
+  RecordingPaintModule() : StandInModule(MODULE_ID_PAINT, "PaintModule") {
+    OfferService<PaintServices>(this);
+  }
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code != EM_PAINT_FRAME) return MODULE_MESSAGE_NO_RESULT;
     const PaintRequest* request = PeekPaintRequest(param);
@@ -83,14 +81,11 @@ class RecordingPaintModule : public ModuleBase, public PaintServices {
 };
 
 // Keeps the records handed back to it, and what the object layer asks of it.
-class RecordingInputModule : public ModuleBase, public InputServices {
+class RecordingInputModule : public StandInModule, public InputServices {
  public:
-  RecordingInputModule() { OfferService<InputServices>(this); }
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_INPUT; }
-  const char* GetName() const override { return "InputModule"; }
+  RecordingInputModule() : StandInModule(MODULE_ID_INPUT, "InputModule") {
+    OfferService<InputServices>(this);
+  }
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code != EM_RELEASE_INPUT_EVENT) return MODULE_MESSAGE_UNKNOWN;
     released.push_back(param);
@@ -127,13 +122,9 @@ class RecordingInputModule : public ModuleBase, public InputServices {
   InputState state;
 };
 
-class RecordingErrorModule : public ModuleBase {
+class RecordingErrorModule : public StandInModule {
  public:
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return MODULE_ID_ERROR; }
-  const char* GetName() const override { return "ErrorModule"; }
+  RecordingErrorModule() : StandInModule(MODULE_ID_ERROR, "ErrorModule") {}
   int32_t OnMessage(int32_t code, intptr_t param, intptr_t) override {
     if (code == EM_ERROR && param) texts.emplace_back(reinterpret_cast<const char*>(param));
     return VANTREL_RETURN_OK;

@@ -1,4 +1,4 @@
-#include "tests/platform/image/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -90,6 +90,7 @@ bool WritePng(png_structp png, png_infop info, const PngSpec* spec, png_bytepp r
     png_set_tRNS(png, info, spec->trns.data(), static_cast<int>(spec->trns.size()), nullptr);
   else if (spec->hasTransColour)
     png_set_tRNS(png, info, nullptr, 0, trans);
+  if (spec->srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -117,8 +118,9 @@ Bytes MakePng(const PngSpec& spec) {
   return out;
 }
 
-Bytes PngRgba(int w, int h, const std::vector<Rgba>& pixels) {
+Bytes PngRgba(int w, int h, const std::vector<Rgba>& pixels, bool srgb) {
   PngSpec spec{w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8};
+  spec.srgb = srgb;
   for (int y = 0; y < h; ++y) {
     Bytes row;
     for (int x = 0; x < w; ++x) {

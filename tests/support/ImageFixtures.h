@@ -1,6 +1,6 @@
-// Small picture files made by the tests: PNG, GIF, JPEG and TIFF through the
-// encoders of the Debian libraries, the small formats written byte by byte
-// from their layouts. Nothing here uses the decoders under test.
+// Small picture files made by the tests and benchmarks: PNG, GIF, JPEG and
+// TIFF through the encoders of the Debian libraries, the small formats written
+// byte by byte from their layouts. Nothing here uses the decoders under test.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +45,10 @@ struct PngSpec {
   Bytes trns;  // palette images: alpha by index
   bool hasTransColour = false;
   uint16_t transRed = 0, transGreen = 0, transBlue = 0, transGray = 0;
+  bool srgb = false;  // an sRGB chunk (perceptual), as libpng's simplified writer adds
 };
 Bytes MakePng(const PngSpec& spec);
-Bytes PngRgba(int w, int h, const std::vector<Rgba>& pixels);
+Bytes PngRgba(int w, int h, const std::vector<Rgba>& pixels, bool srgb = false);
 Bytes PngPalette(int w, int h, const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
                  const Bytes& trns, int bitDepth = 8);
 
