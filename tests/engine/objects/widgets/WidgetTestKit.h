@@ -46,6 +46,17 @@ constexpr uint32_t PixelOf(uint32_t colourref) {
   return Rgb(colourref & 0xFF, (colourref >> 8) & 0xFF, (colourref >> 16) & 0xFF);
 }
 
+// What the screen shows where a pixel with alpha (a canvas's, an image's
+// with IMGF_ALPHA) lies over `below`: mix(s, d, a) = (s x a + d x (255 - a))
+// >> 8 for each colour channel, so an opaque pixel comes out as s x 255 >> 8.
+constexpr uint32_t Over(uint32_t pixel, uint32_t below) {
+  const uint32_t a = pixel >> 24;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((pixel >> shift) & 0xFF) * a + ((below >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+  return out;
+}
+
 inline constexpr int32_t kWindowWidth = 640;
 inline constexpr int32_t kWindowHeight = 480;
 inline constexpr uint32_t kBackgroundRef = 0x302010;  // COLORREF of the window's background
