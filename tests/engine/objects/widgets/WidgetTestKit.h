@@ -1,7 +1,8 @@
 // Widgets in the whole engine, in virtual time: the host window on the
 // headless display with its five modules (the real object, paint and input
 // modules; a music module that writes down what it is asked to play), a root
-// scene that owns the widgets and keeps every record they send or post it,
+// scene that owns the widgets and keeps every record they send or post it
+// (and whose message boxes are MessageBoxObjects),
 // flat test pictures whose every frame is one colour of the test's own, and
 // input played as the window system would deliver it (platform InputScript)
 // through the host's message map and the input module.
@@ -27,6 +28,8 @@
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Canvas.h"
 #include "engine/objects/views/Sprite.h"
+#include "engine/objects/widgets/MessageBoxObject.h"
+#include "engine/objects/widgets/ScrollBar.h"
 #include "engine/objects/widgets/WidgetServices.h"
 #include "platform/display/Display.h"
 #include "platform/display/InputScript.h"
@@ -62,10 +65,13 @@ inline constexpr int32_t kWindowHeight = 480;
 inline constexpr uint32_t kBackgroundRef = 0x302010;  // COLORREF of the window's background
 inline constexpr uint32_t kBackgroundPixel = PixelOf(kBackgroundRef);
 
-// A record the owner received.
+// A record the owner received, with what its p1 pointed to when it was a
+// scroll report or a slider value (both live only during the call).
 struct Received {
   MessageRecord record;
   uint32_t at = 0;  // engine ms
+  ScrollInfo scroll{};
+  double value = 0;
 };
 
 // The root scene: owns the widgets the tests make (they are registered with
@@ -76,10 +82,16 @@ class OwnerScene : public Scene {
     Received r;
     r.record = *record;
     if (GameCore* core = GetCore()) r.at = core->GetTime();
+    if (record->message == EV_SCROLL_CHANGED && record->p1)
+      r.scroll = *reinterpret_cast<const ScrollInfo*>(record->p1);
+    if (record->message == EV_SLIDER_VALUE && record->p1)
+      r.value = *reinterpret_cast<const double*>(record->p1);
     received.push_back(r);
     return 1;
   }
   void OnCopyData(const plat::COPYDATASTRUCT&) {}
+  // The service layer's message boxes are the engine's own.
+  MessageBoxParts* NewMessageBox() override { return new MessageBoxObject(); }
 
   // The records of one message, in the order received.
   std::vector<Received> Of(int32_t message) const {
