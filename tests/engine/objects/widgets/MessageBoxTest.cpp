@@ -276,4 +276,27 @@ TEST_F(MessageBoxTest, AServicesBoxAnswersOnceAndFadesOutWithDeadButtons) {
   EXPECT_EQ(Pixel(x, y), kBackgroundPixel);
 }
 
+// Answered while it is still fading in, the box stops fading in, fades out
+// and goes; the answer is given once.
+TEST_F(MessageBoxTest, ABoxAnsweredWhileFadingInStillFadesOutAndGoes) {
+  MessageRecord ok;
+  MakeMessage(&ok, scene_->GetHandle(), kOk, 41);
+  const size_t before = objects_->GetObjectCount();
+  ASSERT_NE(scene_->ShowMessageBox("网络断开，请重新登录。", &ok, nullptr, -1), 0u);
+  Settle(70);  // two or three runs of the fade-in
+  BaseObject* body = objects_->PickAt(kWindowWidth / 2, kWindowHeight / 2);
+  ASSERT_NE(body, nullptr);
+  BaseObject* box = body->GetParent();
+  ASSERT_NE(dynamic_cast<MessageBoxObject*>(box), nullptr);
+  const int32_t handle = box->GetHandle();
+  ASSERT_LT(box->GetAlpha(), 1.0);
+  MessageRecord answer;
+  box->HandleMessage(MakeMessage(&answer, handle, EV_MSGBOX_OK));
+  Settle(1500);
+  EXPECT_EQ(Answers(), std::vector<int32_t>{kOk});
+  EXPECT_TRUE(Gone(handle));
+  EXPECT_EQ(objects_->GetObjectCount(), before);
+  EXPECT_EQ(objects_->GetEventCount(), 0u);
+}
+
 }  // namespace
