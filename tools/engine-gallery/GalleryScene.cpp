@@ -194,7 +194,6 @@ void GalleryScene::DrawLabels() {
     sheet->DrawTextCentred(cx, cy, text);
   };
   const auto rule = [&](int32_t y) {
-    sheet->SetTextColour(kRuleRef, 1.0);
     sheet->SetBackColour(kRuleRef);
     sheet->FillRect(16, y, kWidth - 16, y + 1);
   };
@@ -232,7 +231,6 @@ void GalleryScene::DrawLabels() {
 
 void GalleryScene::MakeButtons() {
   const ImageRef face = Ref(*this, "gallery_button");
-  const char* captions[] = {"开始", "开始", "开始", "开始"};
   for (int32_t k = 0; k < 4; ++k) {
     auto* button = new Button();
     if (!RegisterObject(button)) {
@@ -240,9 +238,9 @@ void GalleryScene::MakeButtons() {
       return;
     }
     MessageRecord click;
-    button->Create(&face, MakeMessage(&click, GetHandle(), kMenuChoice + 100 + k), 0, 0);
+    button->Create(&face, MakeMessage(&click, GetHandle(), kButtonClick), 0, 0);
     button->SetPosition(kStateX[k], kImageButtonY);
-    button->SetCaption(captions[k], 0xffffff, 16);
+    button->SetCaption("开始", 0xffffff, 16);
     button->Show();
     if (k == LOOK_HOVER || k == LOOK_PRESSED) button->SetFrame(k);
     if (k == LOOK_DISABLED) button->SetEnabled(false);
@@ -255,7 +253,7 @@ void GalleryScene::MakeButtons() {
       return;
     }
     text->Create("确定", kTextButtonW, kTextButtonH, 16, kTextButtonBack, kTextButtonText,
-                 MakeMessage(&click, GetHandle(), kMenuChoice + 200 + k));
+                 MakeMessage(&click, GetHandle(), kButtonClick));
     text->SetPosition(kStateX[k], kTextButtonY);
     text->Show();
     if (k == LOOK_HOVER || k == LOOK_PRESSED) text->DrawState(k);

@@ -79,9 +79,10 @@ inline constexpr int32_t kCountTarget = 99999;
 // Digit frames of the bitmap number: 16 x 24, the ink a 5 x 7 design at 3x.
 inline constexpr int32_t kDigitW = 16, kDigitH = 24;
 
-// The records the scene hears.
+// The records the scene hears; the buttons' clicks are heard and ignored.
+inline constexpr int32_t kButtonClick = 81000000;
 inline constexpr int32_t kMenuButtonClick = 81000001;
-inline constexpr int32_t kMenuChoice = 81000002;
+inline constexpr int32_t kMenuChoice = 81000100;  // + the item's index
 inline constexpr int32_t kBoxOk = 81000003;
 inline constexpr int32_t kBoxCancel = 81000004;
 inline constexpr int32_t kDisabledChoice = kMenuChoice + 2;

@@ -228,6 +228,12 @@ TEST_F(GalleryTest, TheSheetStaysWholeWhenUsed) {
   EXPECT_FALSE(menu->IsVisible());
   Click(kMenuButtonX, kMenuButtonY);
   EXPECT_TRUE(menu->IsVisible());
+  // A choice from the menu is no answer to the box.
+  for (int32_t k = 0; k < 4; ++k) {
+    Click(kMenuLeft + kMenuItemW / 2, kMenuTop + 2 + k * kMenuItemH + kMenuItemH / 2);
+    if (!menu->IsVisible()) Click(kMenuButtonX, kMenuButtonY);
+  }
+  EXPECT_EQ(scene_->GetAnswers(), 0);
   const size_t objects = objects_->GetObjectCount();
   // The OK button of the centred box, left of the centre on its bottom row.
   const Shown shown = Window();
