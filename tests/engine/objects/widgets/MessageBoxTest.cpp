@@ -299,4 +299,26 @@ TEST_F(MessageBoxTest, ABoxAnsweredWhileFadingInStillFadesOutAndGoes) {
   EXPECT_EQ(objects_->GetEventCount(), 0u);
 }
 
+// The details box is the same widget: 300 x 200 on its green back, centred,
+// with no buttons and no countdown.
+TEST_F(MessageBoxTest, TheDetailsBoxIsAButtonlessBoxOfThisWidget) {
+  scene_->ShowSystemDetails();
+  Settle(500);
+  BaseObject* body = objects_->PickAt(kWindowWidth / 2, kWindowHeight / 2 + 80);
+  ASSERT_NE(body, nullptr);
+  auto* box = dynamic_cast<MessageBoxObject*>(body->GetParent());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetCanvas(), body);
+  EXPECT_EQ(box->GetOkButton(), nullptr);
+  EXPECT_EQ(box->GetCancelButton(), nullptr);
+  EXPECT_EQ(box->GetCountdownCanvas(), nullptr);
+  EXPECT_EQ(box->GetAlpha(), 1.0);
+  const Shown shown = Window();
+  const uint32_t back = Over(PixelOf(0x8000), 0);
+  EXPECT_EQ(shown.At(kWindowWidth / 2 - 140, kWindowHeight / 2 + 90), back);
+  EXPECT_EQ(shown.At(kWindowWidth / 2 + 140, kWindowHeight / 2 - 90), back);
+  EXPECT_EQ(shown.At(kWindowWidth / 2 - 155, kWindowHeight / 2), kBackgroundPixel) << "300 wide, no more";
+  SaveWindow("widget_details_box.png");
+}
+
 }  // namespace
