@@ -2,7 +2,8 @@
 # Installs what is needed, builds everything, and runs what the program can
 # do so far (see README.md): the rules referee plays whole games between four
 # robot players, then the network library logs in to a local stand-in game
-# server with a version check.
+# server with a version check, then the engine's widget gallery opens (or,
+# without a display, its picture is written).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -26,3 +27,13 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 "$bin/tests/peers/net-probe" --host 127.0.0.1 --port "$port" --key "$key"
+
+echo "== the engine's widget gallery"
+gallery="$bin/tools/engine-gallery/engine-gallery"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && "$gallery"; then
+  exit 0
+fi
+snapshot="$PWD/$bin/artefacts/engine-gallery.png"
+mkdir -p "$(dirname "$snapshot")"
+"$gallery" --snapshot "$snapshot" >/dev/null
+echo "no usable display: the gallery's picture is in $snapshot"

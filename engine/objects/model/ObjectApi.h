@@ -209,8 +209,8 @@ class ObjectApi : public BaseObject {
   void UnlockCore();
 
  protected:
-  // A new, unregistered engine message box widget; null while this program
-  // has none (message boxes are then not shown).
+  // A new, unregistered message box widget for the boards: the engine's
+  // MessageBoxObject; null shows no box.
   virtual MessageBoxParts* NewMessageBox();
 
  private:

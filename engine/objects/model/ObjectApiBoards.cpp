@@ -20,6 +20,7 @@
 #include "engine/objects/views/Canvas.h"
 #include "engine/objects/views/DropShadow.h"
 #include "engine/objects/widgets/MessageBoxLayout.h"
+#include "engine/objects/widgets/MessageBoxObject.h"
 #include "engine/objects/widgets/MessageBoxParts.h"
 
 // ---- Canvases, shadow and boards --------------------------------------------------
@@ -172,8 +173,10 @@ uint64_t ObjectApi::ShowSystemBoard(const char* text, int32_t seconds) {
 
 // ---- Message box -------------------------------------------------------------------
 
+// The boards are built on the engine's own widget, which lives in this
+// library; a derived service layer may put another box in its place.
 MessageBoxParts* ObjectApi::NewMessageBox() {
-  return nullptr;
+  return new MessageBoxObject();
 }
 
 MessageBoxParts* ObjectApi::MakeMessageBox(int32_t width, int32_t height, const MessageRecord* ok,

@@ -109,7 +109,7 @@ void MessageBoxObject::DrawCountdown() {
 
 void MessageBoxObject::ScheduleTick() {
   MessageRecord record;
-  tick_ = Delay(kCountdownTickMs, MakeMessage(&record, GetHandle(), EV_MSGBOX_COUNTDOWN));
+  Delay(kCountdownTickMs, MakeMessage(&record, GetHandle(), EV_MSGBOX_COUNTDOWN));
 }
 
 void MessageBoxObject::Answer(const MessageRecord& record) {
@@ -120,8 +120,9 @@ void MessageBoxObject::Answer(const MessageRecord& record) {
 void MessageBoxObject::Close() {
   if (closed_) return;
   closed_ = true;
-  if (tick_ != 0) CancelEvent(tick_);
-  tick_ = 0;
+  // Whatever still runs on the box stops first: the countdown, and a fade-in
+  // that would otherwise fight the fade-out so that the box never goes.
+  CancelObjectEvents(GetHandle());
   // The buttons are dead from now on: no looks, no clicks while fading.
   for (TextButton* button : {GetOkButton(), GetCancelButton()})
     if (button) button->SetActive(false);
@@ -148,7 +149,6 @@ int32_t MessageBoxObject::HandleMessage(const MessageRecord* record) {
         ScheduleTick();
         return 0;
       }
-      tick_ = 0;
       Answer(cancelRecord_);
       return 1;
     case EV_LBUTTON_DRAG: {

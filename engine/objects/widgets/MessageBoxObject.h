@@ -47,7 +47,8 @@ class MessageBoxObject : public Control, public MessageBoxParts {
   virtual TextButton* GetExtraButton() { return nullptr; }
   Canvas* GetCountdownCanvas() override;
   virtual void DrawCountdown();
-  // Stops the countdown, fades the box out in ten steps and deletes it.
+  // Stops the countdown and every other effect on the box (a fade-in still
+  // running), fades the box out in ten steps and deletes it.
   virtual void Close();
 
   int32_t GetCountdown() const { return countdown_; }
@@ -65,7 +66,6 @@ class MessageBoxObject : public Control, public MessageBoxParts {
   int32_t cancelButton_ = 0;
   int32_t countdownCanvas_ = 0;
   int32_t countdown_ = 0;
-  uint64_t tick_ = 0;  // the pending countdown delay
   bool closed_ = false;
   MessageRecord okRecord_;
   MessageRecord cancelRecord_;

@@ -204,8 +204,13 @@ TEST_F(SystemBoardsTest, MessageBoxWidensForATallTextAndPlacesBothButtons) {
   EXPECT_LT(box.GetCountdownCanvas()->GetY(), okButton->GetTop());
 }
 
+// A service layer that gives no box widget shows no box and says so.
 TEST_F(SystemBoardsTest, WithoutAMessageBoxWidgetNothingIsShown) {
-  auto* plain = new ObjectApi();
+  class NoBoxApi : public ObjectApi {
+   protected:
+    MessageBoxParts* NewMessageBox() override { return nullptr; }
+  };
+  auto* plain = new NoBoxApi();
   module->AddObject(plain, nullptr);
   const size_t objects = module->GetObjectCount();
   EXPECT_EQ(plain->ShowMessageBox("text", nullptr, nullptr, -1), 0u);

@@ -4,6 +4,7 @@
 // shown through the object services kept as a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,101 @@ TEST_F(MessageBoxTest, TheObjectServicesShowTheirBoxesOnThisWidget) {
   EXPECT_GT(magenta, 500);
   Click(300, 240);
   EXPECT_TRUE(Answers().empty());
+}
+
+// A box opened through the object services of a plain scene is the
+// engine's own: the OK face clicked on the screen answers once, the box
+// fades out with its buttons dead, and then nothing is left of it.
+TEST_F(MessageBoxTest, AServicesBoxAnswersOnceAndFadesOutWithDeadButtons) {
+  MessageRecord ok, cancel;
+  MakeMessage(&ok, scene_->GetHandle(), kOk, 31);
+  MakeMessage(&cancel, scene_->GetHandle(), kCancel, 32);
+  const size_t before = objects_->GetObjectCount();
+  ASSERT_NE(scene_->ShowMessageBox("牌局已结束。", &ok, &cancel, -1), 0u);
+  // The box, its body and two buttons with their canvases.
+  EXPECT_GT(objects_->GetObjectCount(), before + 3);
+  Settle(500);
+  // Where the OK face is on the screen: the settings' colour, left of the
+  // centre line.
+  const uint32_t face = Over(PixelOf(kDefaultMsgBoxButtonColour), 0);
+  const Shown shown = Window();
+  int32_t left = kWindowWidth, right = -1, top = kWindowHeight, bottom = -1;
+  for (int32_t y = 0; y < kWindowHeight; ++y)
+    for (int32_t x = 0; x < kWindowWidth / 2; ++x)
+      if (shown.At(x, y) == face) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left) << "no OK face on the screen";
+  EXPECT_EQ(right - left + 1, kMsgBoxButtonWidth - 2) << "one face inside its one-pixel border";
+  const int32_t x = (left + right) / 2, y = (top + bottom) / 2;
+  BaseObject* picked = objects_->PickAt(x, y);
+  ASSERT_NE(picked, nullptr);
+  auto* button = dynamic_cast<TextButton*>(picked);
+  if (!button) button = dynamic_cast<TextButton*>(picked->GetParent());
+  ASSERT_NE(button, nullptr) << "the face belongs to a text button";
+  const int32_t buttonHandle = button->GetHandle();
+  Click(x, y);
+  ASSERT_EQ(Answers(), std::vector<int32_t>{kOk});
+  EXPECT_EQ(scene_->Of(kOk).at(0).record.p1, 31);
+  ASSERT_FALSE(Gone(buttonHandle));
+  EXPECT_FALSE(button->IsActive()) << "dead while the box fades";
+  // Fading: the face grows darker run by run, and clicks on it do nothing.
+  const uint32_t fullRed = Pixel(x, y) >> 16 & 0xFF;
+  Click(x, y);
+  Settle(60);
+  const uint32_t laterRed = Pixel(x, y) >> 16 & 0xFF;
+  EXPECT_LT(laterRed, fullRed);
+  Settle(1500);
+  EXPECT_EQ(Answers(), std::vector<int32_t>{kOk});
+  EXPECT_TRUE(Gone(buttonHandle));
+  EXPECT_EQ(objects_->GetObjectCount(), before);
+  EXPECT_EQ(Pixel(x, y), kBackgroundPixel);
+}
+
+// Answered while it is still fading in, the box stops fading in, fades out
+// and goes; the answer is given once.
+TEST_F(MessageBoxTest, ABoxAnsweredWhileFadingInStillFadesOutAndGoes) {
+  MessageRecord ok;
+  MakeMessage(&ok, scene_->GetHandle(), kOk, 41);
+  const size_t before = objects_->GetObjectCount();
+  ASSERT_NE(scene_->ShowMessageBox("网络断开，请重新登录。", &ok, nullptr, -1), 0u);
+  Settle(70);  // two or three runs of the fade-in
+  BaseObject* body = objects_->PickAt(kWindowWidth / 2, kWindowHeight / 2);
+  ASSERT_NE(body, nullptr);
+  BaseObject* box = body->GetParent();
+  ASSERT_NE(dynamic_cast<MessageBoxObject*>(box), nullptr);
+  const int32_t handle = box->GetHandle();
+  ASSERT_LT(box->GetAlpha(), 1.0);
+  MessageRecord answer;
+  box->HandleMessage(MakeMessage(&answer, handle, EV_MSGBOX_OK));
+  Settle(1500);
+  EXPECT_EQ(Answers(), std::vector<int32_t>{kOk});
+  EXPECT_TRUE(Gone(handle));
+  EXPECT_EQ(objects_->GetObjectCount(), before);
+  EXPECT_EQ(objects_->GetEventCount(), 0u);
+}
+
+// The details box is the same widget: 300 x 200 on its green back, centred,
+// with no buttons and no countdown.
+TEST_F(MessageBoxTest, TheDetailsBoxIsAButtonlessBoxOfThisWidget) {
+  scene_->ShowSystemDetails();
+  Settle(500);
+  BaseObject* body = objects_->PickAt(kWindowWidth / 2, kWindowHeight / 2 + 80);
+  ASSERT_NE(body, nullptr);
+  auto* box = dynamic_cast<MessageBoxObject*>(body->GetParent());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetCanvas(), body);
+  EXPECT_EQ(box->GetOkButton(), nullptr);
+  EXPECT_EQ(box->GetCancelButton(), nullptr);
+  EXPECT_EQ(box->GetCountdownCanvas(), nullptr);
+  EXPECT_EQ(box->GetAlpha(), 1.0);
+  const Shown shown = Window();
+  const uint32_t back = Over(PixelOf(0x8000), 0);
+  EXPECT_EQ(shown.At(kWindowWidth / 2 - 140, kWindowHeight / 2 + 90), back);
+  EXPECT_EQ(shown.At(kWindowWidth / 2 + 140, kWindowHeight / 2 - 90), back);
+  EXPECT_EQ(shown.At(kWindowWidth / 2 - 155, kWindowHeight / 2), kBackgroundPixel) << "300 wide, no more";
+  SaveWindow("widget_details_box.png");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Widgets in the whole engine, in virtual time: the host window on the
 // headless display with its five modules (the real object, paint and input
 // modules; a music module that writes down what it is asked to play), a root
-// scene that owns the widgets and keeps every record they send or post it
-// (and whose message boxes are MessageBoxObjects),
+// scene that owns the widgets and keeps every record they send or post it,
 // flat test pictures whose every frame is one colour of the test's own, and
 // input played as the window system would deliver it (platform InputScript)
 // through the host's message map and the input module.
@@ -90,8 +89,6 @@ class OwnerScene : public Scene {
     return 1;
   }
   void OnCopyData(const plat::COPYDATASTRUCT&) {}
-  // The service layer's message boxes are the engine's own.
-  MessageBoxParts* NewMessageBox() override { return new MessageBoxObject(); }
 
   // The records of one message, in the order received.
   std::vector<Received> Of(int32_t message) const {
