@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 
 #include "engine/core/paint/GdiPaintModule.h"
 #include "engine/core/resources/ResourceModule.h"
+#include "platform/display/UpdateRegion.h"
 #include "tests/engine/core/host/HostTestKit.h"
 #include "tests/engine/objects/module/SceneScript.h"
 #include "tests/support/ImageFixtures.h"
@@ -39,10 +41,12 @@ class CountingGdiPaintModule : public GdiPaintModule {
     GdiPaintModule::RenderFrame(request);
     ++frames;
     lastNodes = request.nodes.size();
+    lastRects = request.rects.size();
     composed += CoveredArea(request.rects, GetWidth(), GetHeight());
   }
   size_t frames = 0;
   size_t lastNodes = 0;
+  size_t lastRects = 0;
   uint64_t composed = 0;
 };
 
@@ -89,9 +93,17 @@ scene::Picture ProbePicture(const std::string& title, uint16_t width, uint16_t h
           false};
 }
 
-// The scene's pictures, then the probe skin's four-frame caption button.
-enum : size_t { kButton = scene::kScenePictures };
+// The scene's pictures, then the probe skin's four-frame caption button and
+// a small soft dot of the test's package.
+enum : size_t { kButton = scene::kScenePictures, kDot };
 constexpr uint16_t kButtonWidth = 28, kButtonHeight = 20;
+
+scene::Picture DotPicture() {
+  return {"dot", 6, 6, 1, [](int x, int y, int) {
+            const bool rim = x == 0 || y == 0 || x == 5 || y == 5;
+            return scene::Argb(rim ? 96 : 255, 250, 240 - 30 * y, 40 * x);
+          }};
+}
 
 class HostSceneTest : public SceneSnapshotFixture {
  protected:
@@ -113,6 +125,7 @@ class HostSceneTest : public SceneSnapshotFixture {
     const scene::Picture backdrop{"backdrop", uint16_t(kWidth), uint16_t(kHeight), 1,
                                   [](int x, int y, int) { return scene::Background(x, y); }};
     members.push_back({"backdrop.png", PngOf(backdrop)});
+    members.push_back({"dot.png", PngOf(DotPicture())});
     ASSERT_TRUE(WritePackage(home_ + "scene.pwr", members));
     auto* resources = rig_->core().FindService<ResourceModule>();
     ASSERT_NE(resources, nullptr);
@@ -130,6 +143,7 @@ class HostSceneTest : public SceneSnapshotFixture {
 
     pictures.push_back(ProbePicture("btnFrameClose", kButtonWidth, kButtonHeight));
     ASSERT_EQ(pictures.back().frames, 4) << "the probe skin's colour map";
+    pictures.push_back(DotPicture());
     SetPictures(std::move(pictures));
     prefix_ = "host-scene-";
   }
@@ -142,7 +156,7 @@ class HostSceneTest : public SceneSnapshotFixture {
   ObjectModule& Objects() override { return *rig_->objects; }
   plat::HWND Window() override { return rig_->hwnd(); }
   ImageRef PictureRef(size_t index) override {
-    static const char* const names[] = {"panel", "disc", "card", "bar", "btnFrameClose"};
+    static const char* const names[] = {"panel", "disc", "card", "bar", "btnFrameClose", "dot"};
     ImageRef ref;
     paint_->GetImageRef(&ref, names[index], 0);
     EXPECT_NE(ref.imageId, 0) << names[index];
@@ -238,6 +252,40 @@ TEST_F(HostSceneTest, ProbeSkinFramesShowTheirColoursAndAFrameChangeRepaintsTheB
     }
     EXPECT_GT(presented, 0u) << change.name;
   }
+}
+
+// More scattered changes in one frame than the window's update region keeps
+// as pieces: the region is coarsened, yet every pixel composed is presented
+// (the window equals the reference everywhere) and the empty middle between
+// the two groups of dots is not presented. The dots have sizes of their own
+// (drawn scaled) so that their rectangles do not line up and merge.
+TEST_F(HostSceneTest, ManyScatteredChangesInOneFrameArePresentedWithoutTheSpaceBetween) {
+  prefix_ += "dots-";
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> side(3, 10), x(6, 110), y(6, 90);
+  std::vector<Sprite*> dots;
+  for (int i = 0; i < 300; ++i) {
+    const double cornerX = i % 2 ? kWidth - 120 : 0, cornerY = i % 2 ? kHeight - 100 : 0;
+    const int w = side(random), h = side(random);
+    const double px = cornerX + x(random), py = cornerY + y(random);
+    dots.push_back(AddSprite(kDot, px, py, [&](Sprite& s) { s.SetSize(w, h); }));
+  }
+  Objects().RedrawAll();
+  Step();
+  ExpectWindowShowsScene("dots");
+  TakePresented();
+  TakeComposed();
+  for (Sprite* dot : dots) {
+    dot->MoveBy(3, 2);
+    dot->Invalidate();
+  }
+  Step();
+  ExpectWindowShowsScene("every dot moved");
+  ASSERT_GT(paint_->lastRects, plat::display::UpdateRegion::kMaxRects)
+      << "more rectangles than the region keeps";
+  const uint64_t presented = TakePresented(), composed = TakeComposed();
+  EXPECT_GE(presented, composed);
+  EXPECT_LT(presented, uint64_t{kWidth} * kHeight / 2) << "the middle stays out";
 }
 
 }  // namespace
