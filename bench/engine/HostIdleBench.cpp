@@ -15,13 +15,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "bench/engine/BenchHome.h"
 #include "engine/core/host/EngineHostWindow.h"
 #include "engine/core/image/NameHash.h"
 #include "engine/core/paint/GdiPaintModule.h"
@@ -29,7 +29,6 @@
 #include "engine/objects/views/Sprite.h"
 #include "platform/base/Clock.h"
 #include "platform/display/Display.h"
-#include "platform/fs/Paths.h"
 #include "platform/msg/Message.h"
 
 namespace {
@@ -55,25 +54,6 @@ void Report(benchmark::State& state, const Usage& u) {
   state.counters["process_percent"] = 100.0 * u.process / u.seconds;
   state.counters["ticks_per_s"] = static_cast<double>(u.ticks) / u.seconds;
 }
-
-// The engine's logs go to a folder of their own.
-class BenchHome {
- public:
-  BenchHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvlm-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern + "/";
-    setenv("KVLM_HOME", path_.c_str(), 1);
-    plat::ResetProgramDirForTests();
-  }
-  ~BenchHome() {
-    unsetenv("KVLM_HOME");
-    plat::ResetProgramDirForTests();
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::string path_;
-};
 
 void BM_EngineHostStillScene(benchmark::State& state) {
   BenchHome home;
@@ -159,20 +139,6 @@ void BM_BarePollOn5msTimerfd(benchmark::State& state) {
   Report(state, usage);
 }
 
-// Keeps the median counters of each benchmark for the ratio at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> corePercent;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      auto found = run.counters.find("core_percent");
-      if (found != run.counters.end()) corePercent[run.run_name.function_name] = found->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_EngineHostStillScene)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
@@ -180,10 +146,10 @@ BENCHMARK(BM_BarePollOn5msTimerfd)->Iterations(1)->Repetitions(3)->Unit(benchmar
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double engine = reporter.corePercent["BM_EngineHostStillScene"];
-  const double bare = reporter.corePercent["BM_BarePollOn5msTimerfd"];
+  const double engine = reporter.Counter("BM_EngineHostStillScene", "core_percent");
+  const double bare = reporter.Counter("BM_BarePollOn5msTimerfd", "core_percent");
   std::printf("\nUI thread, median of the repetitions: engine %.3f%% of a core, bare timerfd loop %.3f%%",
               engine, bare);
   if (bare > 0) std::printf(", ratio %.1f", engine / bare);

@@ -31,10 +31,33 @@ void UpdateRegion::Add(const RECT& rect) {
     if (pieces.empty()) return;
   }
   rects_.insert(rects_.end(), pieces.begin(), pieces.end());
-  if (rects_.size() > kMaxRects) {
-    RECT all = Bounds();
-    rects_.assign(1, all);
+  if (rects_.size() > kMaxRects) Coarsen();
+}
+
+void UpdateRegion::Coarsen() {
+  // The bounds cut into a grid of tiles; each tile keeps the bounding box of
+  // what lies in it. Tiles do not overlap, so neither do the boxes, and
+  // scattered pieces cost far less than one box around them all.
+  const RECT all = Bounds();
+  const int32_t tileWidth = (all.Width() + kCoarseTiles - 1) / kCoarseTiles;
+  const int32_t tileHeight = (all.Height() + kCoarseTiles - 1) / kCoarseTiles;
+  RECT boxes[kCoarseTiles][kCoarseTiles] = {};
+  for (const RECT& r : rects_) {
+    for (int32_t row = (r.top - all.top) / tileHeight; row < kCoarseTiles; ++row) {
+      const int32_t tileTop = all.top + row * tileHeight;
+      if (tileTop >= r.bottom) break;
+      for (int32_t col = (r.left - all.left) / tileWidth; col < kCoarseTiles; ++col) {
+        const int32_t tileLeft = all.left + col * tileWidth;
+        if (tileLeft >= r.right) break;
+        const RECT tile{tileLeft, tileTop, tileLeft + tileWidth, tileTop + tileHeight};
+        if (RECT in; IntersectRect(&in, r, tile)) UnionRect(&boxes[row][col], boxes[row][col], in);
+      }
+    }
   }
+  rects_.clear();
+  for (const auto& row : boxes)
+    for (const RECT& box : row)
+      if (!IsRectEmpty(box)) rects_.push_back(box);
 }
 
 void UpdateRegion::Subtract(const RECT& rect) {

@@ -11,9 +11,12 @@ namespace plat::display {
 
 class UpdateRegion {
  public:
-  // Beyond this many pieces the region becomes its bounding rectangle, which
-  // keeps additions cheap and presents few.
-  static constexpr size_t kMaxRects = 128;
+  // Beyond this many pieces the region is coarsened: its bounds are cut
+  // into kCoarseTiles x kCoarseTiles tiles and each becomes the bounding
+  // rectangle of what lies in it, which keeps additions cheap and presents
+  // few while scattered changes stay apart.
+  static constexpr size_t kMaxRects = 256;
+  static constexpr int32_t kCoarseTiles = 10;
 
   void Add(const RECT& rect);
   void Subtract(const RECT& rect);
@@ -26,6 +29,8 @@ class UpdateRegion {
   const std::vector<RECT>& Rects() const { return rects_; }
 
  private:
+  void Coarsen();
+
   std::vector<RECT> rects_;
 };
 

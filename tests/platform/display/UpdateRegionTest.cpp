@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace plat::display {
@@ -61,6 +63,34 @@ TEST(UpdateRegion, TooManyPiecesBecomeTheirBounds) {
   for (int i = 0; i < 200; ++i) region.Add({i * 2, 0, i * 2 + 1, 1});
   EXPECT_LE(region.Rects().size(), UpdateRegion::kMaxRects);
   EXPECT_EQ(region.Bounds(), (RECT{0, 0, 399, 1}));
+}
+
+// Many small pieces in two far corners: the coarsened region still holds
+// every pixel added, its rectangles do not overlap, and it keeps the empty
+// middle out instead of becoming one box around both corners.
+TEST(UpdateRegion, ScatteredPiecesStayApartWhenCoarsened) {
+  constexpr int kSide = 800;
+  std::vector<RECT> added;
+  for (int i = 0; i < 100; ++i) {
+    const int x = (i % 10) * 4, y = (i / 10) * 4;
+    added.push_back({x, y, x + 3, y + 3});
+    added.push_back({kSide - 40 + x, kSide - 40 + y, kSide - 37 + x, kSide - 37 + y});
+  }
+  UpdateRegion region;
+  for (const RECT& r : added) region.Add(r);
+  ASSERT_LE(region.Rects().size(), UpdateRegion::kMaxRects);
+  std::vector<uint8_t> count(size_t{kSide} * kSide, 0);
+  for (const RECT& r : region.Rects())
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) ++count[size_t(y) * kSide + x];
+  for (const RECT& r : added)
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) ASSERT_EQ(count[size_t(y) * kSide + x], 1) << x << "," << y;
+  EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](uint8_t n) { return n <= 1; })) << "overlapping";
+  EXPECT_EQ(region.Bounds(), (RECT{0, 0, kSide - 1, kSide - 1}));
+  // Each corner lies in one tile: at most its 39 x 39 box is kept.
+  EXPECT_GE(region.Area(), 200u * 3 * 3);
+  EXPECT_LE(region.Area(), 2u * 39 * 39);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,9 @@ struct HostOptions {
   bool doubleClicks = false;
   // The GDI paint module instead of the stand-in.
   bool realPaint = false;
+  // With realPaint: makes the paint module in place of the default maker
+  // (a GDI paint module that counts what it does, say).
+  std::function<std::unique_ptr<ModuleBase>()> makePaint;
 };
 
 inline HostOptions DoubleClickWindow(bool on) {
@@ -155,6 +159,7 @@ class HostRig {
     if (options.realPaint) {
       // The real module, its resizes counted on the way.
       EnginePaintHooks hooks = DefaultEnginePaintHooks();
+      if (options.makePaint) hooks.make = options.makePaint;
       hooks.resize = [resize = hooks.resize, this](GameCore& core, int32_t width, int32_t height) {
         probe.resizes.push_back({width, height});
         resize(core, width, height);

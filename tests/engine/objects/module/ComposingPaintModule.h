@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/image/Blitter.h"
@@ -17,41 +18,7 @@
 #include "engine/objects/views/ImageView.h"
 #include "platform/display/Display.h"
 #include "tests/engine/core/StandInModule.h"
-
-// The blit of one object, as the paint module turns a draw node into one:
-// centre in the view (the view centre at half the view's size places view
-// coordinates as they are), size and radius from the state, the object's
-// flags and clip.
-inline BlitParams BlitParamsOf(const ObjectState& state, int32_t viewCentreX, int32_t viewCentreY,
-                               int32_t viewWidth, int32_t viewHeight) {
-  BlitParams p;
-  p.angle = state.angle;
-  p.centreX = static_cast<int32_t>(state.x - viewCentreX + viewWidth / 2);
-  p.centreY = static_cast<int32_t>(state.y - viewCentreY + viewHeight / 2);
-  p.positionX = static_cast<int32_t>(state.x);
-  p.positionY = static_cast<int32_t>(state.y);
-  p.targetWidth = static_cast<int32_t>(state.width);
-  p.targetHeight = static_cast<int32_t>(state.height);
-  p.radius = state.width > 0 && state.height > 0
-                 ? static_cast<int32_t>(
-                       std::sqrt(state.width / 2 * (state.width / 2) + state.height / 2 * (state.height / 2)))
-                 : 0;
-  p.drawFlags = state.flags;
-  p.clipLeft = state.clip.left;
-  p.clipTop = state.clip.top;
-  p.clipRight = state.clip.right;
-  p.clipBottom = state.clip.bottom;
-  return p;
-}
-
-// Draws the view's current frame with the object's state into `surface`.
-inline void DrawView(const SurfaceInfo& surface, const BlitParams& params, const ImageView& view,
-                     double alpha) {
-  const ImageInfo* image = view.GetImage();
-  if (!image || !view.IsValid()) return;
-  BlitImage(surface, params, *image, view.GetSourceX(), view.GetSourceY() + image->height * view.GetFrame(),
-            view.GetWidth(), view.GetHeight(), alpha, view.GetTint());
-}
+#include "tests/engine/objects/module/SceneScript.h"
 
 class ComposingPaintModule : public StandInModule {
  public:
@@ -75,6 +42,9 @@ class ComposingPaintModule : public StandInModule {
   const std::vector<uint32_t>& GetBackground() const { return background_; }
   size_t GetFrameCount() const { return frames_; }
   size_t GetLastNodeCount() const { return lastNodes_; }
+  // Pixels composed since the last call (each frame's rectangles, overlaps
+  // once).
+  uint64_t TakeComposed() { return std::exchange(composed_, 0); }
 
  private:
   void Render(const PaintRequest* request) {
@@ -92,6 +62,7 @@ class ComposingPaintModule : public StandInModule {
                     &composition_[size_t(y) * width_ + r.left]);
       rects.push_back(r);
     }
+    composed_ += CoveredArea(rects, width_, height_);
     // Objects are drawn whole; only what lies in the dirty rectangles is shown.
     SurfaceInfo surface{reinterpret_cast<uint8_t*>(composition_.data()), width_, height_, 32, NO_TINT};
     for (const DrawNode& node : request->nodes) {
@@ -108,4 +79,5 @@ class ComposingPaintModule : public StandInModule {
   std::vector<uint32_t> composition_;
   size_t frames_ = 0;
   size_t lastNodes_ = 0;
+  uint64_t composed_ = 0;
 };
