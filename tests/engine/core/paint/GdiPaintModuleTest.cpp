@@ -21,6 +21,7 @@
 #include "platform/display/WindowMessages.h"
 #include "tests/engine/core/StandInModule.h"
 #include "tests/engine/core/paint/PaintTestKernel.h"
+#include "tests/engine/core/paint/PaintedWindow.h"
 #include "tests/platform/display/Artefacts.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -136,17 +137,7 @@ class GdiFrameTest : public PaintTestKernel {
   void SetUp() override {
     PaintTestKernel::SetUp();
     ASSERT_TRUE(display_.ok());
-    plat::DisplayWindowDesc desc;
-    desc.title = "engine";
-    desc.width = kWidth;
-    desc.height = kHeight;
-    window_ =
-        plat::CreateDisplayWindow(desc, [this](plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
-          // The host window's WM_PAINT: the paint module presents, then the
-          // window is validated.
-          if (m == plat::WM_PAINT && core_) core_->SendMessage(MODULE_ID_PAINT, EM_PRESENT, 0);
-          return plat::DefDisplayProc(w, m, wp, lp);
-        });
+    window_ = CreatePaintedWindow("engine", kWidth, kHeight, core_);
     ASSERT_NE(window_, nullptr);
     StartKernel(window_, 0);
     paint_->Resize(kWidth, kHeight);

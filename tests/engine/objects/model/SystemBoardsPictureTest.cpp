@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/GameCore.h"
-#include "engine/core/paint/GdiPaintModule.h"
-#include "engine/core/resources/ResourceModule.h"
-#include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Canvas.h"
 #include "engine/objects/views/Sprite.h"
 #include "platform/display/Display.h"
 #include "platform/display/InputScript.h"
 #include "platform/display/WindowMessages.h"
-#include "tests/engine/core/EngineTestHome.h"
 #include "tests/engine/objects/FakeModules.h"
+#include "tests/engine/objects/PaintedObjectKernel.h"
 #include "tests/engine/objects/model/StandInMessageBox.h"
 #include "tests/platform/display/Artefacts.h"
 
@@ -50,55 +46,15 @@ uint32_t Blue(uint32_t p) {
   return p & 0xff;
 }
 
-class SystemBoardsPictureTest : public EngineTestHome {
+class SystemBoardsPictureTest : public PaintedObjectKernel {
  protected:
   void SetUp() override {
     EngineTestHome::SetUp();
-    ASSERT_TRUE(display_.ok());
-    plat::DisplayWindowDesc desc;
-    desc.title = "boards";
-    desc.width = kWidth;
-    desc.height = kHeight;
-    window_ =
-        plat::CreateDisplayWindow(desc, [this](plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
-          if (m == plat::WM_PAINT && core_) core_->SendMessage(MODULE_ID_PAINT, EM_PRESENT, 0);
-          return plat::DefDisplayProc(w, m, wp, lp);
-        });
-    ASSERT_NE(window_, nullptr);
-    core_ = std::make_unique<GameCore>();
-    core_->Initialize(window_);
-    ASSERT_EQ(core_->LoadModule(std::make_unique<ResourceModule>(), true, true), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_->LoadModule(std::make_unique<ObjectModule>(), true, true), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_->LoadModule(std::make_unique<GdiPaintModule>(32), true, true), VANTREL_RETURN_OK);
-    module_ = core_->FindService<ObjectModule>();
-    paint_ = dynamic_cast<GdiPaintModule*>(core_->FindService<PaintModule>());
-    ASSERT_NE(paint_, nullptr);
-    paint_->Resize(kWidth, kHeight);
-    paint_->ClearBackground(kBackgroundRef);
-    module_->SetViewCentre(kWidth / 2, kHeight / 2);
-    module_->SetViewSize(kWidth, kHeight);
+    StartPaintedKernel("boards", kWidth, kHeight, kBackgroundRef);
+    if (HasFatalFailure()) return;
     api_ = new BoxApi();
     module_->AddObject(api_, nullptr);
   }
-  void TearDown() override {
-    core_.reset();
-    plat::CloseDisplay();
-    EngineTestHome::TearDown();
-  }
-  void Step(uint32_t ms) {
-    clock_.Advance(ms);
-    core_->Tick();
-  }
-
-  plat::ScopedDisplay display_{[] {
-    plat::DisplayConfig c;
-    c.backend = plat::DisplayBackend::Headless;
-    return c;
-  }()};
-  plat::HWND window_ = nullptr;
-  std::unique_ptr<GameCore> core_;
-  ObjectModule* module_ = nullptr;
-  GdiPaintModule* paint_ = nullptr;
   BoxApi* api_ = nullptr;
   FakePaintModule images_;
 };

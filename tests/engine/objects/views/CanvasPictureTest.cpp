@@ -15,16 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/GameCore.h"
-#include "engine/core/paint/GdiPaintModule.h"
-#include "engine/core/resources/ResourceModule.h"
-#include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/views/Canvas.h"
 #include "platform/display/Display.h"
 #include "platform/display/InputScript.h"
 #include "platform/display/WindowMessages.h"
 #include "platform/image/PngWriter.h"
-#include "tests/engine/core/EngineTestHome.h"
+#include "tests/engine/objects/PaintedObjectKernel.h"
 #include "tests/engine/objects/views/CanvasTestSupport.h"
 #include "tests/platform/display/Artefacts.h"
 
@@ -64,39 +60,11 @@ ImageInfo ButtonFace() {
   return face;
 }
 
-class CanvasPictureTest : public EngineTestHome {
+class CanvasPictureTest : public PaintedObjectKernel {
  protected:
   void SetUp() override {
     EngineTestHome::SetUp();
-    ASSERT_TRUE(display_.ok());
-    plat::DisplayWindowDesc desc;
-    desc.title = "canvas";
-    desc.width = kWindowWidth;
-    desc.height = kWindowHeight;
-    window_ =
-        plat::CreateDisplayWindow(desc, [this](plat::HWND w, plat::UINT m, plat::WPARAM wp, plat::LPARAM lp) {
-          // The host window's paint: the paint module presents what it has.
-          if (m == plat::WM_PAINT && core_) core_->SendMessage(MODULE_ID_PAINT, EM_PRESENT, 0);
-          return plat::DefDisplayProc(w, m, wp, lp);
-        });
-    ASSERT_NE(window_, nullptr);
-    core_ = std::make_unique<GameCore>();
-    core_->Initialize(window_);
-    ASSERT_EQ(core_->LoadModule(std::make_unique<ResourceModule>(), true, true), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_->LoadModule(std::make_unique<ObjectModule>(), true, true), VANTREL_RETURN_OK);
-    ASSERT_EQ(core_->LoadModule(std::make_unique<GdiPaintModule>(32), true, true), VANTREL_RETURN_OK);
-    module_ = core_->FindService<ObjectModule>();
-    paint_ = dynamic_cast<GdiPaintModule*>(core_->FindService<PaintModule>());
-    ASSERT_NE(paint_, nullptr);
-    paint_->Resize(kWindowWidth, kWindowHeight);
-    paint_->ClearBackground(kBackgroundRef);
-    module_->SetViewCentre(kWindowWidth / 2, kWindowHeight / 2);
-    module_->SetViewSize(kWindowWidth, kWindowHeight);
-  }
-  void TearDown() override {
-    core_.reset();
-    plat::CloseDisplay();
-    EngineTestHome::TearDown();
+    StartPaintedKernel("canvas", kWindowWidth, kWindowHeight, kBackgroundRef);
   }
 
   // A canvas of the module's, not shown, to draw a part on.
@@ -107,15 +75,6 @@ class CanvasPictureTest : public EngineTestHome {
     return ref;
   }
 
-  plat::ScopedDisplay display_{[] {
-    plat::DisplayConfig c;
-    c.backend = plat::DisplayBackend::Headless;
-    return c;
-  }()};
-  plat::HWND window_ = nullptr;
-  std::unique_ptr<GameCore> core_;
-  ObjectModule* module_ = nullptr;
-  GdiPaintModule* paint_ = nullptr;
   ImageShelf shelf_;
 };
 
