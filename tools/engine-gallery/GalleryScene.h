@@ -99,6 +99,8 @@ class GalleryScene : public Scene {
   // Reopens the menu when its button is clicked, and shows a new message
   // box once one is answered, so the sheet stays whole.
   int32_t HandleMessage(const MessageRecord* record) override;
+  // The host hands a root scene its copy data as the record itself.
+  using Scene::OnCopyData;
   void OnCopyData(const plat::COPYDATASTRUCT&) {}
 
   Button* GetImageButton(int32_t look);

@@ -45,6 +45,8 @@ class Slider : public Control {
   // every `intervalMs`, and sends `done` on arriving. Ticks of an earlier
   // MoveTo are ignored from now on.
   virtual void MoveTo(double value, double step, int32_t intervalMs, const MessageRecord* done);
+  // The service layer's MoveTo of an object stays callable on a slider.
+  using ObjectApi::MoveTo;
   // Clamps the value into 0..1 and draws the fill's share, the thumb at
   // its end.
   virtual void Redraw();
