@@ -32,8 +32,7 @@ void EditBox::Create(int32_t width, int32_t height, uint32_t flags) {
                    RTV_PLAIN_BACKGROUND);
   SetFontSize(height - 2);
   SetFocusable(true);
-  RemoveHandler(EV_CHAR);
-  AddSelfHandler(EV_CHAR);
+  SubscribeOwn(EV_CHAR);
   RequestRedraw();
 }
 
@@ -86,7 +85,11 @@ int32_t EditBox::OnChar(uint32_t key, uint32_t /*keyFlags*/) {
       ReleaseFocus();
       return 1;
     case plat::VK_LEFT:
-      MoveCaretLeft();
+      if (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) {
+        ExtendSelection(false);
+      } else {
+        MoveCaretLeft();
+      }
       return 1;
     case plat::VK_UP:
       if (Layout().singleLine && (GetViewFlags() & RTV_HISTORY) && !history_.empty()) {
@@ -96,7 +99,11 @@ int32_t EditBox::OnChar(uint32_t key, uint32_t /*keyFlags*/) {
       }
       return 1;
     case plat::VK_RIGHT:
-      MoveCaretRight();
+      if (plat::GetKeyState(plat::VK_SHIFT) & 0x8000) {
+        ExtendSelection(true);
+      } else {
+        MoveCaretRight();
+      }
       return 1;
     case plat::VK_DOWN:
       if (Layout().singleLine && (GetViewFlags() & RTV_HISTORY) && !history_.empty()) {
@@ -227,23 +234,21 @@ void EditBox::SetNextEdit(EditBox* next) {
 
 void EditBox::SetFocus() {
   BringToFront();
-  SetFocus(GetHandle());
+  TakeFocus();
   SetCaret(GetCaretNode());
   ClearPrompt();
 }
 
 void EditBox::DisableInput() {
   SetViewFlagBits(RTV_SELECTABLE, false);
-  RemoveHandler(EV_CHAR);
-  RemoveHandler(EV_KEY_DOWN);
+  UnsubscribeOwn(EV_CHAR);
+  UnsubscribeOwn(EV_KEY_DOWN);
 }
 
 void EditBox::EnableInput() {
   SetViewFlagBits(RTV_SELECTABLE, true);
-  RemoveHandler(EV_CHAR);
-  RemoveHandler(EV_KEY_DOWN);
-  AddSelfHandler(EV_CHAR);
-  AddSelfHandler(EV_KEY_DOWN);
+  SubscribeOwn(EV_CHAR);
+  SubscribeOwn(EV_KEY_DOWN);
 }
 
 void EditBox::SetText(const char* text, uint32_t colour) {

@@ -49,13 +49,6 @@ void RichText::WipeText() {
   }
 }
 
-template <class T>
-T* RichText::Part(int32_t handle) const {
-  if (handle == 0) return nullptr;
-  ObjectModule* module = GetObjectModule();
-  return module ? dynamic_cast<T*>(module->FindByHandle(handle)) : nullptr;
-}
-
 Canvas* RichText::GetTextCanvas() const {
   return Part<Canvas>(textCanvas_);
 }
@@ -102,9 +95,9 @@ void RichText::SetViewFlags(uint32_t flags) {
   layout_.editMode = (flags & RTV_EDIT) != 0;
   SetFocusable(true);
   if (Canvas* text = GetTextCanvas()) text->AddHandler(EV_MOUSE_MOVE, GetHandle(), EV_MOUSE_MOVE);
-  AddSelfHandler(EV_FOCUS_LOST);
-  AddSelfHandler(EV_WHEEL_UP);
-  AddSelfHandler(EV_WHEEL_DOWN);
+  SubscribeOwn(EV_FOCUS_LOST);
+  SubscribeOwn(EV_WHEEL_UP);
+  SubscribeOwn(EV_WHEEL_DOWN);
   if (flags & RTV_SELECTABLE) {
     SetSelectable(true);
     Canvas* text = GetTextCanvas();
@@ -134,6 +127,21 @@ void RichText::SetViewFlags(uint32_t flags) {
     DeleteObject(GetObject(extraObject_), true);
     extraObject_ = 0;
   }
+}
+
+void RichText::TakeFocus() {
+  SetFocus(background_ ? background_ : GetHandle());
+}
+
+void RichText::SubscribeOwn(int32_t event) {
+  UnsubscribeOwn(event);
+  AddSelfHandler(event);
+  if (Canvas* background = GetBackgroundCanvas()) background->AddHandler(event, GetHandle(), event);
+}
+
+void RichText::UnsubscribeOwn(int32_t event) {
+  RemoveHandler(event);
+  if (Canvas* background = GetBackgroundCanvas()) background->RemoveHandler(event);
 }
 
 void RichText::SetViewFlagBits(uint32_t bits, bool on) {
@@ -535,6 +543,7 @@ void RichText::OnFreeNode(TextNode* node) {
   if (caretNode_ == node) caretNode_ = node->next;
   if (selectionStart_ == node) selectionStart_ = node->next;
   if (selectionEnd_ == node) selectionEnd_ = node->next;
+  if (shiftAnchor_ == node) shiftAnchor_ = node->next;
   if (hoverFirst_ == node || hoverLast_ == node) hoverFirst_ = hoverLast_ = nullptr;
   if (node->flags & TN_OBJECT) {
     const auto handle = static_cast<int32_t>(node->code);
@@ -584,7 +593,7 @@ void RichText::Clear() {
   layout_.Clear();
   cacheTop_ = RichTextLayout::kNoCacheTop;
   caretNode_ = nullptr;
-  selectionStart_ = selectionEnd_ = nullptr;
+  selectionStart_ = selectionEnd_ = shiftAnchor_ = nullptr;
   hoveredLink_ = 0;
   hoverFirst_ = hoverLast_ = nullptr;
   fonts_.Reset();

@@ -24,10 +24,12 @@
 #include "engine/objects/richtext/Markup.h"
 #include "engine/objects/richtext/RichTextLayout.h"
 #include "engine/objects/richtext/TextNode.h"
+#include "engine/objects/widgets/WidgetServices.h"
 #include "platform/base/Types.h"
 
 class Canvas;
 class RichItem;
+class ScrollBar;
 class UrlLink;
 struct InputState;
 
@@ -171,6 +173,9 @@ class RichText : public Control, private RichTextLayoutOwner {
   void ScrollToEnd();
   void ScrollTo(int32_t position);
   Canvas* GetTextCanvas() const;
+  // The bar of the view's direction (vertical, or horizontal in single-line
+  // views); null without one.
+  ScrollBar* GetScrollBar() const;
   Canvas* GetBackgroundCanvas() const;
   int32_t GetContentHeight() const { return layout_.contentHeight; }
   TextNode* GetLastNode() const { return layout_.GetLast(); }
@@ -212,7 +217,7 @@ class RichText : public Control, private RichTextLayoutOwner {
   TextNode* GetSelectionEnd() const { return selectionEnd_; }
   bool HasSelection() const { return selectionStart_ != nullptr && selectionStart_ != selectionEnd_; }
   // The selected text (placeholders for items) on the clipboard; refused in
-  // password views.
+  // password views, which also give no RangeText.
   void CopySelection();
   // The clipboard's text appended as markup.
   void ReadClipboard();
@@ -222,6 +227,9 @@ class RichText : public Control, private RichTextLayoutOwner {
   void MoveCaretLeft();
   void MoveCaretRight();
   void MoveCaretUp();
+  // Shift with Left or Right: the caret moves one node and the selection
+  // runs from where it stood when the selection began.
+  void ExtendSelection(bool forward);
   void MoveCaretDown();
   // The text of the nodes from `from` up to `to` (exclusive; null: the
   // end), items by their placeholders.
@@ -236,6 +244,12 @@ class RichText : public Control, private RichTextLayoutOwner {
   RichTextLayout& Layout() { return layout_; }
   RichTextStyle& MutableStyle() { return style_; }
   void SetViewFlagBits(uint32_t bits, bool on);
+  // The keyboard focus and the events that come with it (keys, characters,
+  // the wheel, focus loss) land on the view's body; these take the focus
+  // for the view and deliver its body's events to it.
+  void TakeFocus();
+  void SubscribeOwn(int32_t event);
+  void UnsubscribeOwn(int32_t event);
   // Whether a render request is waiting.
   bool IsRedrawPending() const { return redrawPending_; }
   uint32_t GetRenderTime() const { return renderTime_; }
@@ -309,7 +323,14 @@ class RichText : public Control, private RichTextLayoutOwner {
   // node, so moves over one link need no walk of the whole text.
   const TextNode* hoverFirst_ = nullptr;
   const TextNode* hoverLast_ = nullptr;
+  // Where a selection made with the keyboard began (null: the end).
+  TextNode* shiftAnchor_ = nullptr;
   plat::POINT anchor_{0, 0};
   plat::POINT end_{0, 0};
   bool dragging_ = false;
 };
+
+template <class T>
+T* RichText::Part(int32_t handle) const {
+  return FindPart<T>(*this, handle);
+}

@@ -110,20 +110,19 @@ void RichText::SetSelectable(bool selectable) {
         text->AddHandler(event, GetHandle(), event);
       }
     }
-    RemoveHandler(EV_KEY_DOWN);
-    AddSelfHandler(EV_KEY_DOWN);
+    SubscribeOwn(EV_KEY_DOWN);
   } else {
     if (text) {
       for (int32_t event : {EV_LBUTTON_DOWN, EV_LBUTTON_DRAG, EV_LBUTTON_DBLCLK}) text->RemoveHandler(event);
     }
-    RemoveHandler(EV_KEY_DOWN);
+    UnsubscribeOwn(EV_KEY_DOWN);
     dragging_ = false;
   }
   SetViewFlagBits(RTV_SELECTABLE, selectable);
 }
 
 void RichText::OnMouseDown(int32_t x, int32_t y) {
-  SetFocus(GetHandle());
+  TakeFocus();
   plat::POINT p{x, y};
   ScreenToContent(&p);
   TextNode* node = layout_.CaretNodeAt(p.x, p.y);
@@ -282,6 +281,7 @@ void RichText::SelectAll() {
 
 std::string RichText::RangeText(const TextNode* from, const TextNode* to) const {
   std::string text;
+  if (viewFlags_ & RTV_PASSWORD) return text;
   for (const TextNode* n = from; n && n != to; n = n->next) {
     if (IsCharacterNode(*n)) {
       text.append(NodeText(*n));
@@ -298,18 +298,9 @@ void RichText::CopySelection() {
   if (dragging_) return;
   // A password never leaves its box.
   if (viewFlags_ & RTV_PASSWORD) return;
-  TextNode* a = layout_.CaretNodeAt(anchor_.x, anchor_.y);
-  TextNode* b = layout_.SelectionEndAt(end_.x, end_.y);
-  int32_t endY = end_.y;
-  if (!a || (b && (b->y < a->y || (b->y == a->y && b->x < a->x)))) {
-    std::swap(a, b);
-    endY = anchor_.y;
-  }
-  std::string text;
-  for (const TextNode* n = a; n && n != b; n = n->next) {
-    if (!b && n->lineTop > endY) break;
-    text.append(RangeText(n, n->next));
-  }
+  // The range the view shows selected, in reading order (a mouse selection
+  // was ordered when it was made); nothing selected copies an empty text.
+  const std::string text = selectionStart_ ? RangeText(selectionStart_, selectionEnd_) : std::string();
   if (!plat::SetClipboardText(text)) WriteDailyLog("rich text: the clipboard took no text");
 }
 
@@ -468,6 +459,28 @@ void RichText::MoveCaretRight() {
     ScrollDown();
   }
   SetCaret(caretNode_);
+}
+
+void RichText::ExtendSelection(bool forward) {
+  if (dragging_ || !layout_.GetFirst()) return;
+  if (!HasSelection()) shiftAnchor_ = caretNode_;
+  TextNode* caret = caretNode_;
+  if (forward) {
+    if (!caret) return;
+    caret = caret->next;
+  } else {
+    if (caret == layout_.GetFirst()) return;
+    caret = layout_.FindPrevNode(caret);
+  }
+  caretNode_ = caret;
+  if (caret == shiftAnchor_) {
+    ClearSelection();
+    SetCaret(caret);
+  } else if (layout_.Precedes(shiftAnchor_, caret)) {
+    SelectRange(shiftAnchor_, caret);
+  } else {
+    SelectRange(caret, shiftAnchor_);
+  }
 }
 
 void RichText::MoveCaretUp() {

@@ -302,6 +302,10 @@ void RichText::EnsureScrollBars() {
   bar->Hide();
 }
 
+ScrollBar* RichText::GetScrollBar() const {
+  return Part<ScrollBar>(layout_.singleLine ? horizontalBar_ : verticalBar_);
+}
+
 void RichText::DeleteScrollBars() {
   for (int32_t* handle : {&verticalBar_, &horizontalBar_}) {
     if (BaseObject* bar = Part<BaseObject>(*handle)) DeleteObject(bar, true);
