@@ -552,6 +552,8 @@ void RichText::DeleteSelection() {
   TextNode* to = selectionEnd_;
   ClearSelection();
   if (from && from != to) DeleteRange(from, to);
+  // The selection hid the caret; it comes back where the text was.
+  if ((viewFlags_ & RTV_EDIT) && CaretCanvas()) SetCaret(caretNode_);
 }
 
 void RichText::DeleteBackward() {

@@ -94,9 +94,10 @@ class RichTextTest : public WidgetTest {
     const plat::POINT p = PointOn(view, *NodeAt(view, index), dx);
     Move(p.x, p.y);
   }
-  // Keys with Ctrl or Shift held.
+  // Keys with Ctrl or Shift held (the view reads the key state when the
+  // event reaches it, so the modifier stays down a while).
   void ChordKey(uint32_t modifier, uint32_t vk) {
-    Play(plat::InputScript().KeyDown(modifier).Key(vk).KeyUp(modifier));
+    Play(plat::InputScript().KeyDown(modifier).At(20).Key(vk).At(60).KeyUp(modifier));
   }
   std::string Clipboard() {
     std::string text;
