@@ -481,6 +481,13 @@ void RichText::DeleteRange(TextNode* from, TextNode* to) {
   TextNode* caret = layout_.DeleteRange(from, to, &deleted);
   if (!deleted) return;
   caretNode_ = caret;
+  // The text may now end above the view: the view comes back onto it
+  // instead of showing nothing.
+  if (layout_.singleLine) {
+    layout_.scrollX = layout_.ClampScroll(layout_.scrollX);
+  } else {
+    layout_.scrollY = layout_.ClampScroll(layout_.scrollY);
+  }
   cacheTop_ = RichTextLayout::kNoCacheTop;
   RequestRedraw();
 }

@@ -238,6 +238,23 @@ TEST_F(RichTextViewTest, TheScrollBarFollowsTheView) {
   EXPECT_EQ(l.viewWidth, 200);
 }
 
+// Deleting text below the top of the view brings the view back onto what
+// is left instead of showing nothing.
+TEST_F(RichTextViewTest, DeletionsKeepTheScrollPositionOnTheText) {
+  RichText* view = MakeView(200, 50, RTV_KEEP_VISIBLE | RTV_RENDER_NOW);
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += "line\n";
+  view->AppendText(lines.c_str());
+  const RichTextLayout& l = view->GetLayout();
+  ASSERT_GT(l.scrollY, 200);
+  view->DeleteRange(NodeAt(*view, 10), nullptr);
+  EXPECT_EQ(l.scrollY, l.contentTop);
+  EXPECT_NE(l.FindNodeAtY(l.scrollY), nullptr);
+  view->AppendText(lines.c_str());
+  view->DeleteRange(NodeAt(*view, 60), nullptr);
+  EXPECT_EQ(l.scrollY, l.contentTop + l.contentHeight - l.viewHeight);
+}
+
 // The line cap drops the oldest lines while the pointer rests on a link in
 // them, the caret stands in them and a selection runs through them: the
 // link is let go and deleted, caret and selection move onto kept nodes.
