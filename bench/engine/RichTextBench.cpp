@@ -90,8 +90,8 @@ std::vector<ChatLine> MakeLines(int count) {
   for (int i = 0; i < count; ++i) {
     const std::string name = names[i % 4];
     const std::string message = "这把出对子 " + std::to_string(i) + " 号，等会儿再炸";
-    lines.push_back({"<c=" + std::string(colours[i % 4]) + ">" + name + "<>: " + message + "\n",
-                     name + ": " + message});
+    lines.push_back(
+        {"<c=" + std::string(colours[i % 4]) + ">" + name + "<>: " + message + "\n", name + ": " + message});
   }
   return lines;
 }
@@ -132,7 +132,8 @@ void AppendBare(benchmark::State& state) {
   std::vector<uint32_t> pixels(size_t(kViewWidth) * kFontSize, 0xFFFFFFFFu);
   for (auto _ : state) {
     for (const ChatLine& line : lines)
-      renderer.DrawText(reinterpret_cast<uint8_t*>(pixels.data()), kViewWidth, kFontSize, 0, 0, line.text.c_str());
+      renderer.DrawText(reinterpret_cast<uint8_t*>(pixels.data()), kViewWidth, kFontSize, 0, 0,
+                        line.text.c_str());
     benchmark::ClobberMemory();
   }
 }
@@ -163,13 +164,15 @@ void RelayoutBare(benchmark::State& state) {
   std::vector<uint32_t> pixels(size_t(kViewWidth) * kFontSize, 0xFFFFFFFFu);
   for (auto _ : state) {
     for (const ChatLine& line : lines)
-      renderer.DrawText(reinterpret_cast<uint8_t*>(pixels.data()), kViewWidth, kFontSize, 0, 0, line.text.c_str());
+      renderer.DrawText(reinterpret_cast<uint8_t*>(pixels.data()), kViewWidth, kFontSize, 0, 0,
+                        line.text.c_str());
     benchmark::ClobberMemory();
   }
 }
 
 void PrintRatios(const bench::MedianReporter& reporter) {
-  const double append = reporter.RealNanoseconds("append_view"), appendBare = reporter.RealNanoseconds("append_bare");
+  const double append = reporter.RealNanoseconds("append_view"),
+               appendBare = reporter.RealNanoseconds("append_bare");
   const double relayout = reporter.RealNanoseconds("relayout_view");
   const double relayoutBare = reporter.RealNanoseconds("relayout_bare");
   std::printf("\n%-34s %12s %12s %8s\n", "medians", "view us", "bare us", "ratio");

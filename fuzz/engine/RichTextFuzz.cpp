@@ -87,14 +87,16 @@ struct Rig {
     chat->SetMaxLines(kMaxLines);
     chat->SetMaxFontSize(30);
     line = Make<RichText>();
-    line->Create(120, 20, RTV_SINGLE_LINE | RTV_KEEP_VISIBLE | RTV_SCROLLBARS | RTV_LINKS, RTV_PLAIN_BACKGROUND);
+    line->Create(120, 20, RTV_SINGLE_LINE | RTV_KEEP_VISIBLE | RTV_SCROLLBARS | RTV_LINKS,
+                 RTV_PLAIN_BACKGROUND);
     box = Make<EditBox>();
     box->Create(150, 20, RTV_SINGLE_LINE | RTV_HISTORY);
     box->SetMaxLength(kMaxLength);
     secret = Make<EditBox>();
     secret->Create(150, 40, 0);
     secret->SetPasswordMode(true);
-    for (RichText* view : {chat, line, static_cast<RichText*>(box), static_cast<RichText*>(secret)}) view->Show();
+    for (RichText* view : {chat, line, static_cast<RichText*>(box), static_cast<RichText*>(secret)})
+      view->Show();
   }
   template <class T>
   T* Make() {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/kernel/GameCore.h"
 #include "engine/core/input/InputState.h"
+#include "engine/core/kernel/GameCore.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/richtext/RichItem.h"
 #include "engine/objects/richtext/UrlLink.h"
@@ -435,6 +435,11 @@ int32_t RichText::AppendText(const char* text) {
   return 1;
 }
 
+int32_t RichText::AppendTextAndFree(char* text) {
+  const std::unique_ptr<char[]> owned(text);
+  return AppendText(owned.get());
+}
+
 int32_t RichText::AppendPlainText(const char* text) {
   if (!text || !*text) return 0;
   if (!(viewFlags_ & RTV_EDIT)) {
@@ -584,10 +589,12 @@ void RichText::Clear() {
   ClearSelection();
   // Every embedded object and link object goes, deferred.
   for (TextNode* node = layout_.GetFirst(); node; node = node->next) {
-    if ((node->flags & TN_OBJECT) && node->code) DeleteObject(GetObject(static_cast<int32_t>(node->code)), true);
+    if ((node->flags & TN_OBJECT) && node->code)
+      DeleteObject(GetObject(static_cast<int32_t>(node->code)), true);
   }
   for (TextNode* node = layout_.GetPendingFirst(); node; node = node->next) {
-    if ((node->flags & TN_OBJECT) && node->code) DeleteObject(GetObject(static_cast<int32_t>(node->code)), true);
+    if ((node->flags & TN_OBJECT) && node->code)
+      DeleteObject(GetObject(static_cast<int32_t>(node->code)), true);
   }
   links_.ForEachHandle([this](int32_t handle) {
     if (handle == hoveredLink_) {

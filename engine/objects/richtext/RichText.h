@@ -85,6 +85,8 @@ class RichText : public Control, private RichTextLayoutOwner {
   // Markup appended (in an edit view, inserted at the caret); 0 for empty
   // text, else 1.
   virtual int32_t AppendText(const char* text);
+  // AppendText, then the buffer (made with new[]) is deleted.
+  virtual int32_t AppendTextAndFree(char* text);
   // The bytes appended (inserted at the caret) as characters in the current
   // style, no markup read; 0 for empty text, else 1.
   int32_t AppendPlainText(const char* text);
@@ -161,7 +163,9 @@ class RichText : public Control, private RichTextLayoutOwner {
   // Kept within 1 and 65535.
   void SetFontSize(int32_t size);
   // Fixed spacing of `pixels` between lines.
-  void SetLineSpacing(int32_t pixels) { layout_.lineSpacing = -static_cast<double>(pixels < 0 ? -pixels : pixels); }
+  void SetLineSpacing(int32_t pixels) {
+    layout_.lineSpacing = -static_cast<double>(pixels < 0 ? -pixels : pixels);
+  }
   void SetLineSpacingFactor(double factor) { layout_.lineSpacing = factor; }
   void SetMaxFontSize(int32_t size);
   void SetBottomPadding(int32_t pixels) { layout_.bottomPadding = pixels; }

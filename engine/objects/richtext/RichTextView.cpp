@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/kernel/GameCore.h"
 #include "engine/objects/module/ObjectModule.h"
 #include "engine/objects/richtext/RichItem.h"
 #include "engine/objects/richtext/RichText.h"
-#include "engine/core/kernel/GameCore.h"
 #include "engine/objects/views/Canvas.h"
 #include "engine/objects/widgets/ScrollBar.h"
 

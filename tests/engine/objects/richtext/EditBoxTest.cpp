@@ -135,8 +135,8 @@ TEST_F(EditBoxTest, TheHistoryWalksRoundAndKeepsTextAsTyped) {
     uint32_t key;
     const char* shown;
   };
-  const Step steps[] = {{plat::VK_UP, "b"}, {plat::VK_UP, "a"}, {plat::VK_UP, "c"}, {plat::VK_DOWN, "a"},
-                        {plat::VK_DOWN, "b"}};
+  const Step steps[] = {
+      {plat::VK_UP, "b"}, {plat::VK_UP, "a"}, {plat::VK_UP, "c"}, {plat::VK_DOWN, "a"}, {plat::VK_DOWN, "b"}};
   for (const Step& s : steps) {
     Key(s.key);
     EXPECT_EQ(Plain(*box), s.shown);
@@ -163,7 +163,7 @@ TEST_F(EditBoxTest, TheLengthLimitTrimsTheInsertedRun) {
   struct Case {
     int max;
     const char8_t* typed;
-    int lefts;            // caret moves before the paste
+    int lefts;              // caret moves before the paste
     const char* clipboard;  // GBK
     const char* result;
     int full;  // refusals while typing 'z' afterwards, at the end
@@ -174,7 +174,7 @@ TEST_F(EditBoxTest, TheLengthLimitTrimsTheInsertedRun) {
       {5, u8"abcd", 2, "中文", "abcd", 0},  // no room for two bytes: nothing of the paste
       {7, u8"abcd", 2, "xyz", "abxyzcd", 1},
       {8, u8"ab", 1, "<c=255>xyz", "axyzb", 0},  // style markup applies, 5 bytes of 8
-      {0, u8"ab", 0, "中文", "ab中文", 0},        // no limit
+      {0, u8"ab", 0, "中文", "ab中文", 0},       // no limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
@@ -267,6 +267,7 @@ TEST_F(EditBoxTest, ObjectsExportAsTextAndTabMovesOn) {
   Key(plat::VK_ESCAPE);
   Type(u8"u");
   EXPECT_EQ(Plain(*next), "t");
+  EXPECT_EQ(next->GetCaretNode(), nullptr);  // the focus loss dropped the caret
   // Disabled boxes take no keys until enabled again.
   next->SetFocus();
   next->DisableInput();
@@ -276,6 +277,16 @@ TEST_F(EditBoxTest, ObjectsExportAsTextAndTabMovesOn) {
   next->EnableInput();  // twice: still one subscription
   Type(u8"w");
   EXPECT_EQ(Plain(*next), "tw");
+}
+
+// A box that hides on blur goes when the focus moves elsewhere.
+TEST_F(EditBoxTest, HideOnBlurBoxesGoWithTheFocus) {
+  EditBox* box = MakeEditBox(200, 20, RTV_SINGLE_LINE | RTV_HIDE_ON_BLUR);
+  box->SetFocus();
+  Settle();
+  EXPECT_TRUE(box->IsVisible());
+  Key(plat::VK_ESCAPE);
+  EXPECT_FALSE(box->IsVisible());
 }
 
 }  // namespace

@@ -111,7 +111,11 @@ TEST(MarkupWalker, TagsEscapesAndCharacters) {
       {"# at the end", "a#", "a#@010101/14/0"},
       {"five-byte object tag", "#:z=ab", "[a] b@010101/14/0"},
       {"# and a letter is never an object tag", "#z=ab!", "#z=ab!@010101/14/0"},
-      {"# before a GBK character", "#\xD6\xD0" "ab", "#\xD6\xD0" "ab@010101/14/0"},
+      {"# before a GBK character",
+       "#\xD6\xD0"
+       "ab",
+       "#\xD6\xD0"
+       "ab@010101/14/0"},
       {"unterminated tag", "<abc", "<abc@010101/14/0"},
       {"unknown tag", "<abc>", "<abc>@010101/14/0"},
       {"unknown tag, then a tag", "<abc><c=255>d", "<abc>@010101/14/0 d@0000ff/14/0"},

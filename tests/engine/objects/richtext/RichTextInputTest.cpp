@@ -72,10 +72,10 @@ TEST_F(RichTextInputTest, DragsSelectInReadingOrderAndCtrlCCopies) {
     const char* selected;
   };
   const Case cases[] = {
-      {6, 0, "hello "},      // backwards from 'w' to 'h'
-      {0, 6, "hello "},      // forwards
+      {6, 0, "hello "},  // backwards from 'w' to 'h'
+      {0, 6, "hello "},  // forwards
       {2, 4, "ll"},
-      {6, -1, "world"},      // past the end of the line
+      {6, -1, "world"},  // past the end of the line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selected);

@@ -15,7 +15,8 @@ using namespace richtexttest;
 
 using RichTextSnapshotTest = RichTextTest;
 
-constexpr uint32_t kChatFlags = RTV_LINKS | RTV_ON_CREATED | RTV_SELECTABLE | RTV_KEEP_VISIBLE | RTV_SCROLLBARS;
+constexpr uint32_t kChatFlags =
+    RTV_LINKS | RTV_ON_CREATED | RTV_SELECTABLE | RTV_KEEP_VISIBLE | RTV_SCROLLBARS;
 
 // A 16 x 16 face: a yellow disc with two eyes and a mouth on a
 // transparent ground.
@@ -37,8 +38,9 @@ ImageInfo Smiley() {
 
 TEST_F(RichTextSnapshotTest, AChatPaneWithMixedContent) {
   AddImage("smile", Smiley());
-  AddImage("shop", FlatFrames(40, 18, {Rgb(60, 120, 200), Rgb(90, 150, 230), Rgb(30, 80, 160), Rgb(128, 128, 128)},
-                              Rgb(20, 40, 90)));
+  AddImage("shop",
+           FlatFrames(40, 18, {Rgb(60, 120, 200), Rgb(90, 150, 230), Rgb(30, 80, 160), Rgb(128, 128, 128)},
+                      Rgb(20, 40, 90)));
   RichText* chat = MakeView(360, 200, kChatFlags | RTV_RENDER_NOW);
   chat->SetTextColour(0x202020);
   chat->SetMaxFontSize(30);
@@ -76,7 +78,9 @@ TEST_F(RichTextSnapshotTest, AChatPaneWithMixedContent) {
   }
   EXPECT_GE(faces, 3);
   // Link text is blue and underlined: a run of blue pixels along its foot.
-  auto blue = [](uint32_t p) { return (p & 0xFF) > 150 && ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90; };
+  auto blue = [](uint32_t p) {
+    return (p & 0xFF) > 150 && ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90;
+  };
   EXPECT_GT(shown.Count(r.left, r.top, r.right, r.bottom, blue), 100);
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 using namespace richtexttest;
 
-constexpr uint32_t kChatFlags = RTV_LINKS | RTV_ON_CREATED | RTV_SELECTABLE | RTV_KEEP_VISIBLE | RTV_SCROLLBARS;
+constexpr uint32_t kChatFlags =
+    RTV_LINKS | RTV_ON_CREATED | RTV_SELECTABLE | RTV_KEEP_VISIBLE | RTV_SCROLLBARS;
 
 // A view that counts its renders.
 class CountingView : public RichText {
@@ -80,7 +81,8 @@ TEST_F(RichTextViewTest, ObjectTagsMakeItemsOrFallBackToText) {
       {"<z=missing>", 0, "", 0, 0, nullptr, false},
       {"<z=>", 0, "<z=>", 0, 0, nullptr, false},
       {"<m=pic>", 0, "[]", kPictureSize, kPictureSize, "[图片]", false},
-      {"<url_btn=http://b.example/,pic>", RTV_LINKS, "[]", kPictureSize, kPictureSize, "http://b.example/", true},
+      {"<url_btn=http://b.example/,pic>", RTV_LINKS, "[]", kPictureSize, kPictureSize, "http://b.example/",
+       true},
       {"<url_btn=http://b.example/,pic>", 0, "<url_btn=http://b.example/,pic>", 0, 0, nullptr, false},
       {"<url_btn=http://b.example/>", RTV_LINKS, "<url_btn=http://b.example/>", 0, 0, nullptr, false},
       {"a<z=pic,0,8,8>b", 0, "a[]b", 8, 8, "[图片]", false},
@@ -197,6 +199,25 @@ TEST_F(RichTextViewTest, LinesWrapAndTheWheelScrollsThreeLines) {
   EXPECT_EQ(l.scrollY, 0);
 }
 
+// A single-line view keeps the end of a long text in sight with two pixels
+// to spare; a growing view takes its content's height.
+TEST_F(RichTextViewTest, SingleLineViewsFollowTheEndAndGrowingViewsTheirContent) {
+  RichText* line = MakeView(50, 20, RTV_SINGLE_LINE | RTV_KEEP_VISIBLE | RTV_RENDER_NOW);
+  line->AppendText("a long line of text");
+  const RichTextLayout& l = line->GetLayout();
+  EXPECT_EQ(l.contentWidth, 19 * 7);
+  EXPECT_EQ(l.scrollX, l.contentWidth - 50 + 2);
+  RichText* grow = MakeView(200, 100, RTV_GROW | RTV_RENDER_NOW);
+  grow->AppendText("one\ntwo\nthree");
+  EXPECT_EQ(grow->GetViewHeight(), grow->GetContentHeight());
+  EXPECT_EQ(grow->GetViewHeight(), 32 + 14);
+  // Text handed over with its buffer is appended and the buffer freed.
+  char* text = new char[4];
+  std::memcpy(text, "\nxy", 4);
+  grow->AppendTextAndFree(text);
+  EXPECT_EQ(TextOf(*grow), "one\ntwo\nthree\nxy");
+}
+
 // The scroll bar follows the content: shown once the text overflows, the
 // text area narrowed by its width, its values the view's; a drag on the
 // bar scrolls the view; the line cap moves what the bar counts from.
@@ -224,8 +245,8 @@ TEST_F(RichTextViewTest, TheScrollBarFollowsTheView) {
   // The bar reports a drag: the view scrolls there.
   ScrollInfo info{32, 100, double(l.contentHeight)};
   MessageRecord changed;
-  view->HandleMessage(MakeMessage(&changed, view->GetHandle(), EV_SCROLL_CHANGED,
-                                  reinterpret_cast<intptr_t>(&info)));
+  view->HandleMessage(
+      MakeMessage(&changed, view->GetHandle(), EV_SCROLL_CHANGED, reinterpret_cast<intptr_t>(&info)));
   EXPECT_EQ(l.scrollY, l.contentTop + 32);
   expectInStep("after the bar's report");
   view->SetMaxLines(10);
@@ -295,12 +316,8 @@ TEST_F(RichTextViewTest, LinksOpenOnlyWebAddresses) {
     bool opens;
   };
   const Case cases[] = {
-      {"http://a.example/x?y=1", true},
-      {"https://a.example/", true},
-      {"javascript:alert(1)", false},
-      {"file:///etc/passwd", false},
-      {"ftp://a.example/", false},
-      {"-n http://a.example/", false},
+      {"http://a.example/x?y=1", true}, {"https://a.example/", true}, {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},    {"ftp://a.example/", false},  {"-n http://a.example/", false},
       {"http://a.example/ --x", false},
   };
   RichText* view = MakeView(300, 100, kChatFlags | RTV_RENDER_NOW);
