@@ -33,6 +33,7 @@ constexpr int kFontSize = 14;
 
 class BenchScene : public Scene {
  public:
+  using Scene::OnCopyData;
   void OnCopyData(const plat::COPYDATASTRUCT&) {}
 };
 

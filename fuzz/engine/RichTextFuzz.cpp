@@ -43,6 +43,7 @@ void Expect(bool ok, const char* what, int line) {
 // The root scene; it takes no copy data.
 class FuzzScene : public Scene {
  public:
+  using Scene::OnCopyData;
   void OnCopyData(const plat::COPYDATASTRUCT&) {}
 };
 

@@ -189,8 +189,10 @@ class RichText : public Control, private RichTextLayoutOwner {
   uint32_t GetViewFlags() const { return viewFlags_; }
   const RichTextStyle& GetStyle() const { return style_; }
   const RichTextLayout& GetLayout() const { return layout_; }
-  // The text area on the screen.
+  // The text area on the screen (the engine's view is still
+  // ObjectApi::GetViewRect (RECT*)).
   plat::RECT GetViewRect() const;
+  using ObjectApi::GetViewRect;
 
   // ---- Markup building blocks, for views with dialects of their own ----
   // One character node in the current style, appended to the pending
