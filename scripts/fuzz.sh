@@ -12,6 +12,7 @@ scripts/build.sh fuzz --target kvlm_fuzzers >/dev/null
 # later and win.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run_one() {
   local name=$1
   local bin=build/fuzz/fuzz/fuzz_$name
