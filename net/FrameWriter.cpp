@@ -15,7 +15,9 @@ int CFrameWriter::SendFragments(const uint8_t* records, size_t size, int32_t mes
   header.type = NETPACKET_MESSAGE;
   header.messageId = messageId;
   header.responseExpected = responseExpected;
-  CByteStream frame;
+  // One frame buffer per thread, reused from message to message: a frame is
+  // handed to `send` and done with before the next one is built.
+  thread_local CByteStream frame;
   plat::ByteReader reader(records, size);
   while (reader.remaining() > 4) {
     std::span<const uint8_t> chunk = reader.View(reader.U32());
