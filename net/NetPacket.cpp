@@ -64,23 +64,30 @@ uint32_t ComputePacketCrc(const uint8_t* frame, size_t size) {
   return ContinueCrc32(crc, frame + kPacketCrcOffset + 4, size - kPacketCrcOffset - 4);
 }
 
+int BuildPacketHead(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
+                    uint8_t* head) {
+  if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - kPacketLengthOverhead)) return 0;
+  plat::PutU32(head, 0, static_cast<uint32_t>(n + kPacketLengthOverhead));
+  NetPacketHeader out = header;
+  out.crcFlag = 0;
+  out.crc = 0;
+  PutPacketHeader(head, out);
+  plat::PutU32(head, kPacketChunkLengthOffset, static_cast<uint32_t>(n));
+  if (withCrc) {
+    // Taken while the CRC flag and CRC words are still 0.
+    uint32_t crc = ContinueCrc32(ContinueCrc32(0, head, kPacketChunkOffset), chunk, n);
+    plat::PutU32(head, kPacketCrcOffset, crc);
+    plat::PutU32(head, kPacketCrcFlagOffset, 1);
+  }
+  return 1;
+}
+
 int BuildPacket(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
                 CByteStream& frame) {
   if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - kPacketLengthOverhead)) return 0;
   frame.Resize(kPacketChunkOffset + n);
-  uint8_t* p = frame.GetData();
-  plat::PutU32(p, 0, static_cast<uint32_t>(n + kPacketLengthOverhead));
-  NetPacketHeader out = header;
-  out.crcFlag = 0;
-  out.crc = 0;
-  PutPacketHeader(p, out);
-  plat::PutU32(p, kPacketChunkLengthOffset, static_cast<uint32_t>(n));
-  std::memcpy(p + kPacketChunkOffset, chunk, n);
-  if (withCrc) {
-    plat::PutU32(p, kPacketCrcOffset, ComputePacketCrc(p, frame.GetSize()));
-    plat::PutU32(p, kPacketCrcFlagOffset, 1);
-  }
-  return 1;
+  std::memcpy(frame.GetData(kPacketChunkOffset), chunk, n);
+  return BuildPacketHead(frame.GetData(kPacketChunkOffset), n, header, withCrc, frame.GetData());
 }
 
 int ValidatePacket(const uint8_t* frame, int32_t length) {

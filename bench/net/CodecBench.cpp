@@ -64,14 +64,17 @@ void BM_Codec(benchmark::State& state) {
   CPacketReceiver receiver;
   DecodingDelivery delivery(cipherFlags);
   CByteStream records;
-  auto sink = [&](const CByteStream& frame) {
-    receiver.Append(frame.GetData(), frame.GetSize());
+  // Each frame's two pieces arrive in the receive buffer as the socket
+  // would put them there.
+  auto sink = [&](const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize) {
+    receiver.Append(head, headSize);
+    receiver.Append(chunk, chunkSize);
     return receiver.ProcessFrames({}, delivery) == 1;
   };
   const CodecParams codec(kKey, 128, cipherFlags, 0);
   for (auto _ : state) {
     EncodeNetMessage(message, codec, 4000, records);
-    writer.SendFragments(records.GetData(), records.GetSize(), writer.NextMessageId(), 0, true, sink);
+    writer.SendFragmentPieces(records.GetData(), records.GetSize(), writer.NextMessageId(), 0, true, sink);
   }
   if (delivery.decoded != static_cast<int64_t>(state.iterations())) state.SkipWithError("a message was lost");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
