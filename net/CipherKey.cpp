@@ -19,6 +19,7 @@ CCipherKey::CCipherKey(const uint8_t* key, int keyBits) : keyBits_(keyBits) {
 }
 
 CCipherKey::~CCipherKey() {
+  delete spare_.load();
   explicit_bzero(key_.data(), key_.size());
 }
 
@@ -29,11 +30,18 @@ std::unique_ptr<CAesCipher> CCipherKey::NewCipher() const {
 }
 
 void CCipherKey::GiveBack(std::unique_ptr<CAesCipher> cipher) const {
+  CAesCipher* empty = nullptr;
+  if (spare_.compare_exchange_strong(empty, cipher.get(), std::memory_order_acq_rel)) {
+    cipher.release();
+    return;
+  }
   std::lock_guard lock(idleLock_);
   idle_.push_back(std::move(cipher));
 }
 
 CCipherKey::Lease CCipherKey::Borrow() const {
+  if (CAesCipher* spare = spare_.exchange(nullptr, std::memory_order_acq_rel))
+    return Lease(*this, std::unique_ptr<CAesCipher>(spare));
   {
     std::lock_guard lock(idleLock_);
     if (!idle_.empty()) {

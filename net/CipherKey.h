@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,9 @@ class CCipherKey {
 
   std::array<uint8_t, 32> key_{};
   int keyBits_ = 0;
+  // The one idle cipher taken and given back without a lock: one thread
+  // coding at a time, the usual case, never waits on the list below.
+  mutable std::atomic<CAesCipher*> spare_{nullptr};
   mutable std::mutex idleLock_;
   mutable std::vector<std::unique_ptr<CAesCipher>> idle_;
 };
