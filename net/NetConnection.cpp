@@ -110,6 +110,7 @@ void CNetConnection::Close() {
 }
 
 void CNetConnection::CloseLocked() {
+  connected_ = false;
   stopEvent_.Set();
   MarkPeersClosing();
   if (socketThread_.joinable()) {
@@ -190,7 +191,14 @@ int CNetConnection::SendRaw(const void* data, int length) {
 
 int CNetConnection::SendChunks(const CByteStream& records, int32_t messageId, int responseExpected,
                                int crcFlag, NetPeer& peer) {
-  if (socket_.load() < 0 || !IsConnected()) return 0;
+  // Once the socket was seen connected it is taken as such for the rest of
+  // the opening: a peer that went away since is reported by the send itself,
+  // so no system call asks again for every message.
+  if (socket_.load() < 0) return 0;
+  if (!connected_) {
+    if (!IsConnected()) return 0;
+    connected_ = true;
+  }
   return peer.writer.SendFragmentPieces(
       records.GetData(), records.GetSize(), messageId, responseExpected, crcFlag == 1 || alwaysCrc_ != 0,
       [&](const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize) {

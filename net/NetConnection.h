@@ -153,6 +153,9 @@ class CNetConnection {
   int WaitForResponse(NetPeer& peer, int32_t id, uint32_t timeoutMs, NetMessage* response, int* timedOut);
 
   std::atomic<int> socket_{-1};
+  // Set once a send of this opening found the socket connected; cleared when
+  // it closes.
+  std::atomic<bool> connected_{false};
   std::atomic<int> connectionId_{0};
   const int alwaysCrc_;
   const int maxChunk_;

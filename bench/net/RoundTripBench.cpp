@@ -234,6 +234,31 @@ void BM_RoundTrips(benchmark::State& state) {
 
 BENCHMARK(BM_RoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// One road alone (0 request, 1 ping-pong, 2 floor), for counting its system
+// calls: strace -f -c build/default/bench/net_roundtrip_bench
+// --benchmark_filter=BM_OneRoad/0 divides by the iterations printed.
+std::unique_ptr<Road> MakeRoad(int64_t which) {
+  if (which == 0) return std::make_unique<RequestRoad>();
+  if (which == 1) return std::make_unique<PingPongRoad>();
+  return std::make_unique<SameThreadsFloorRoad>();
+}
+
+void BM_OneRoad(benchmark::State& state) {
+  std::unique_ptr<Road> road = MakeRoad(state.range(0));
+  if (!road->Ready()) {
+    state.SkipWithError("the road could not be set up");
+    return;
+  }
+  for (auto _ : state) {
+    if (!road->RoundTrip()) {
+      state.SkipWithError("round trip failed");
+      return;
+    }
+  }
+}
+
+BENCHMARK(BM_OneRoad)->DenseRange(0, 2)->Iterations(2000)->Repetitions(1)->UseRealTime();
+
 void PrintRatios(const bench::MedianReporter& reporter) {
   const double request = reporter.MedianCounter("BM_RoundTrips", "request_p50_us");
   const double pingPong = reporter.MedianCounter("BM_RoundTrips", "pingpong_p50_us");
