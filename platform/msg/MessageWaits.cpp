@@ -29,7 +29,8 @@ void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadli
   if (q) {
     fds.push_back({q->wake.Fd(), POLLIN, 0});
     if (kind == Input::All) {
-      std::vector<int> sources;
+      thread_local std::vector<int> sources;
+      sources.clear();
       detail::AppendThreadWaitSourceFds(sources);
       for (int fd : sources) fds.push_back({fd, POLLIN, 0});
     }
