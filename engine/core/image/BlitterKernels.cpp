@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -192,23 +193,37 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-const bool kHasAvx2 = ProcessorHasAvx2();
+const bool kProcessorHasAvx2 = ProcessorHasAvx2();
+std::atomic<bool> g_useAvx2{kProcessorHasAvx2};
+
+bool UseAvx2() {
+  return g_useAvx2.load(std::memory_order_relaxed);
+}
 
 }  // namespace
+
+BlitVectors SetBlitVectors(BlitVectors widest) {
+  g_useAvx2 = widest == BlitVectors::kAvx2 && kProcessorHasAvx2;
+  return GetBlitVectors();
+}
+
+BlitVectors GetBlitVectors() {
+  return UseAvx2() ? BlitVectors::kAvx2 : BlitVectors::kSse2;
+}
 
 void BlendAlphaRowAvx2(uint32_t* dest, const uint32_t* src, int count, int fade) {
   BlendAlphaRectAvx2(dest, 0, src, 0, count, 1, fade);
 }
 
 void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade) {
-  if (kHasAvx2)
+  if (UseAvx2())
     BlendAlphaRowAvx2(dest, src, count, fade);
   else
     BlendAlphaRowSse2(dest, src, count, fade);
 }
 
 void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
-  if (kHasAvx2) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
+  if (UseAvx2()) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
   uint32_t* gathered = RowScratch(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) gathered[i] = row[columns[i]];
   BlendAlphaRowSse2(dest, gathered, count, fade);
@@ -216,7 +231,7 @@ void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns
 
 void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
                     int height, int fade) {
-  if (kHasAvx2) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
+  if (UseAvx2()) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
   for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch)
     BlendAlphaRowSse2(dest, src, count, fade);
 }

@@ -91,6 +91,15 @@ using BlitRoutineFn = void (*)(const BlitJob&);
 // Indexed by BlitRoutine; null for kNone.
 extern const BlitRoutineFn kBlitRoutines[static_cast<int>(BlitRoutine::kCount)];
 
+// The widest vector instructions the kernels use: AVX2 where the processor
+// has it, else SSE2, which every x86-64 processor has. Tests and benchmarks
+// narrow it to check and measure the SSE2 paths on a processor with AVX2; a
+// request for more than the processor has gets what it has. Returns what is
+// in effect.
+enum class BlitVectors { kSse2, kAvx2 };
+BlitVectors SetBlitVectors(BlitVectors widest);
+BlitVectors GetBlitVectors();
+
 // The 256-entry colour table of a paletted image (0xFFRRGGBB); indices past
 // the palette's end read black, so a short palette is never read past.
 void MakePaletteColours(const ImageInfo& image, uint32_t colours[256]);
