@@ -10,8 +10,12 @@
 
 #include "engine/core/image/BlitterPixelMath.h"
 #include "engine/core/image/BlitterRoutines.h"
+#include "engine/core/image/BlitterSimd.h"
 
 using blit::BlendOver;
+using blit::BlendOverAvx2;
+using blit::BlendOverSse2;
+using blit::Select;
 
 // A per-thread row of words, reused from draw to draw.
 uint32_t* RowScratch(size_t count) {
@@ -47,23 +51,6 @@ const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, in
   return out;
 }
 
-namespace {
-
-// ---- SSE2 helpers ----------------------------------------------------------
-
-inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
-  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
-
-// (x * w + y * (255 - w)) >> 8 on 16-bit lanes; the sum stays below 65536.
-inline __m128i Mix16(__m128i x, __m128i y, __m128i w) {
-  const __m128i full = _mm_set1_epi16(255);
-  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, w), _mm_mullo_epi16(y, _mm_sub_epi16(full, w)));
-  return _mm_srli_epi16(sum, 8);
-}
-
-}  // namespace
-
 // ---- Row kernels -----------------------------------------------------------
 
 // a = A (fade 256) or (A * g) >> 8; skip A = 0;
@@ -77,52 +64,53 @@ void BlendAlphaRowScalar(uint32_t* dest, const uint32_t* src, int count, int fad
   }
 }
 
-void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+namespace {
+
+// The rule of BlendAlphaRowScalar on four source pixels over four
+// destination pixels, `fade` as there.
+inline __m128i BlendAlphaBlockSse2(__m128i s, __m128i d, int fade) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i g = _mm_set1_epi32(fade);
-  const __m128i full = _mm_set1_epi32(255);
-  const __m128i ones = _mm_set1_epi8(1);
-  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i sourceAlpha = _mm_srli_epi32(s, 24);
+  const __m128i skip = _mm_cmpeq_epi32(sourceAlpha, zero);
+  if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, _mm_set1_epi32(255))) == 0xFFFF) {
+    // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
+    const __m128i mixed =
+        _mm_or_si128(_mm_subs_epu8(s, _mm_set1_epi8(1)), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return Select(_mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero), s, mixed);
+  }
+  const __m128i a =
+      fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, _mm_set1_epi32(fade)), 8);
+  return Select(skip, d, BlendOverSse2(s, d, a));
+}
+
+// True when none of the four source pixels has a non-zero alpha byte.
+inline bool AllTransparentSse2(__m128i s) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF;
+}
+
+}  // namespace
+
+// Two blocks of four per step: their work is independent, so the processor
+// overlaps the two chains instead of waiting on each multiply in turn.
+void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
   int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    auto* out = reinterpret_cast<__m128i*>(dest + i);
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    const bool skip0 = AllTransparentSse2(s0), skip1 = AllTransparentSse2(s1);
+    if (!skip0) _mm_storeu_si128(out, BlendAlphaBlockSse2(s0, _mm_loadu_si128(out), fade));
+    if (!skip1) _mm_storeu_si128(out + 1, BlendAlphaBlockSse2(s1, _mm_loadu_si128(out + 1), fade));
+  }
   for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i sourceAlpha = _mm_srli_epi32(s, 24);
-    __m128i skip = _mm_cmpeq_epi32(sourceAlpha, zero);
-    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
-    __m128i destAlpha = _mm_srli_epi32(d, 24);
-    if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, full)) == 0xFFFF) {
-      // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
-      __m128i mixed = _mm_or_si128(_mm_subs_epu8(s, ones), alphaMask);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
-                       Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed));
-      continue;
-    }
-    __m128i a = fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, g), 8);
-    // a in every 16-bit lane of its pixel.
-    __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    __m128i mixLow =
-        Mix16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a2, a2));
-    __m128i mixHigh =
-        Mix16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a2, a2));
-    __m128i mixed = _mm_packus_epi16(mixLow, mixHigh);
-    __m128i colour = Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed);
-    __m128i alpha = _mm_slli_epi32(_mm_max_epi16(a, destAlpha), 24);
-    __m128i blended = _mm_or_si128(_mm_and_si128(colour, colourMask), alpha);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), Select(skip, d, blended));
+    auto* out = reinterpret_cast<__m128i*>(dest + i);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (!AllTransparentSse2(s)) _mm_storeu_si128(out, BlendAlphaBlockSse2(s, _mm_loadu_si128(out), fade));
   }
   BlendAlphaRowScalar(dest + i, src + i, count - i, fade);
 }
 
 namespace {
-
-// Mix16 on 16 lanes.
-__attribute__((target("avx2"))) inline __m256i Mix16Avx2(__m256i x, __m256i y, __m256i w) {
-  const __m256i full = _mm256_set1_epi16(255);
-  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, w), _mm256_mullo_epi16(y, _mm256_sub_epi16(full, w)));
-  return _mm256_srli_epi16(sum, 8);
-}
 
 // The rule of BlendAlphaRowSse2 on 8 source pixels `s` over dest[0..7]; the
 // 128-bit lanes unpack and pack on their own, so pixel order is kept.
@@ -145,15 +133,7 @@ __attribute__((target("avx2"))) inline void BlendBlockAvx2(__m256i s, uint32_t* 
   const __m256i a = fade == 256
                         ? sourceAlpha
                         : _mm256_srli_epi32(_mm256_mullo_epi16(sourceAlpha, _mm256_set1_epi32(fade)), 8);
-  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-  const __m256i mixLow =
-      Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a2, a2));
-  const __m256i mixHigh =
-      Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a2, a2));
-  const __m256i colour = _mm256_blendv_epi8(_mm256_packus_epi16(mixLow, mixHigh), s, destZero);
-  const __m256i alpha = _mm256_slli_epi32(_mm256_max_epi16(a, destAlpha), 24);
-  const __m256i blended = _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), alpha);
-  _mm256_storeu_si256(out, _mm256_blendv_epi8(blended, d, skip));
+  _mm256_storeu_si256(out, _mm256_blendv_epi8(BlendOverAvx2(s, d, a), d, skip));
 }
 
 // A whole rectangle in one call keeps the constants in registers across rows.

@@ -130,6 +130,24 @@ void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, pt
 void CopyKeyedRowScalar(uint32_t* dest, const uint32_t* src, int count);
 void CopyKeyedRowSse2(uint32_t* dest, const uint32_t* src, int count);
 
+// Bilinear rotation along one destination row: sample k of a true-colour
+// source (base = its top-left, pitch in pixels) lies at (u + k * du,
+// v + k * dv) in 16.16 fixed point and is SampleBilinear of pixel
+// (x, y) = (u >> 16, v >> 16) and its right, lower and lower-right
+// neighbours with fractions (u >> 8) & 255 and (v >> 8) & 255; it is blended
+// over dest[k] by the smooth rule, a = (sample alpha * g) >> 8, then
+// BlendOver. Every sample must lie inside the source with x + 1 and y + 1
+// inside too, and (y + 1) * pitch + x + 1 must stay below 2^31.
+void RotateSmoothRowScalar(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v,
+                           int64_t du, int64_t dv, int count, uint32_t g);
+void RotateSmoothRowSse2(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v,
+                         int64_t du, int64_t dv, int count, uint32_t g);
+void RotateSmoothRowAvx2(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v,
+                         int64_t du, int64_t dv, int count, uint32_t g);
+// The widest of the above in effect (GetBlitVectors).
+void RotateSmoothRow(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v, int64_t du,
+                     int64_t dv, int count, uint32_t g);
+
 // The source index of each of `target` samples by nearest sampling: true
 // colour steps (source * 1024 - 1024) / (target - 1) from 512, paletted steps
 // source * 1024 / target from 0; index = min(position >> 10, source - 1).

@@ -1,6 +1,9 @@
 // The pixel rules of each blit routine, pinned with exact values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/image/BlitterRoutines.h"
 #include "tests/engine/core/image/BlitTestSupport.h"
 
@@ -302,6 +305,88 @@ TEST(BlitSse2, BilinearResampleMatchesScalar) {
     ResampleTrueColourBilinear(source, tw, th, simd.data(), true);
     ResampleTrueColourBilinear(source, tw, th, scalar.data(), false);
     EXPECT_EQ(simd, scalar) << tw << "x" << th;
+  }
+}
+
+// D = 0: d = s, D = a; else d = (s * a + d * (255 - a)) >> 8 per colour
+// channel, D = max(a, D).
+uint32_t BlendOverReference(uint32_t d, uint32_t s, uint32_t a) {
+  const uint32_t destAlpha = d >> 24;
+  if (destAlpha == 0) return (s & 0xFFFFFF) | (a << 24);
+  uint32_t out = std::max(a, destAlpha) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((s >> shift) & 255) * a + ((d >> shift) & 255) * (255 - a)) >> 8) << shift;
+  return out;
+}
+
+// Rotated bilinear rows: each vector path against the scalar rule, over
+// random sources, angles, start positions and destinations (some with D = 0,
+// some samples with A = 0), full weight and faded.
+TEST(BlitSse2, RotatedBilinearRowsMatchScalar) {
+  plat::Rng rng(4242);
+  for (int round = 0; round < 300; ++round) {
+    const int w = 3 + static_cast<int>(rng.Below(40)), h = 3 + static_cast<int>(rng.Below(40));
+    const int pitch = w + static_cast<int>(rng.Below(5));
+    auto pixels = blittest::RandomWords(rng, size_t(pitch) * h);
+    for (auto& p : pixels)
+      if (rng.Below(4) == 0) p &= 0x00FFFFFF;
+    const double radians = static_cast<double>(rng.Below(3600)) * 3.14159265 / 1800;
+    const int64_t du = static_cast<int64_t>(std::cos(radians) * 65536);
+    const int64_t dv = static_cast<int64_t>(std::sin(radians) * 65536);
+    // A start inside the interior, and as many samples as stay inside it.
+    int64_t u = (1 + int64_t{rng.Below(static_cast<uint32_t>(w - 2))}) * 65536 + rng.Below(65536);
+    int64_t v = (1 + int64_t{rng.Below(static_cast<uint32_t>(h - 2))}) * 65536 + rng.Below(65536);
+    int count = 0;
+    for (int64_t pu = u, pv = v; count < 70; ++count, pu += du, pv += dv)
+      if (pu < 65536 || pu >= int64_t{w - 1} * 65536 || pv < 65536 || pv >= int64_t{h - 1} * 65536) break;
+    auto dest = blittest::RandomWords(rng, size_t(count) + 1);
+    for (auto& d : dest)
+      if (rng.Below(4) == 0) d &= 0x00FFFFFF;
+    const uint32_t g = round % 2 ? 255 : rng.Below(256);
+    auto scalar = dest, sse2 = dest;
+    RotateSmoothRowScalar(scalar.data(), pixels.data(), pitch, u, v, du, dv, count, g);
+    RotateSmoothRowSse2(sse2.data(), pixels.data(), pitch, u, v, du, dv, count, g);
+    ASSERT_EQ(sse2, scalar) << "round " << round;
+    if (__builtin_cpu_supports("avx2")) {
+      auto avx2 = dest;
+      RotateSmoothRowAvx2(avx2.data(), pixels.data(), pitch, u, v, du, dv, count, g);
+      ASSERT_EQ(avx2, scalar) << "round " << round;
+    }
+    // The scalar rule is the sample and the smooth blend, pixel by pixel.
+    auto expected = dest;
+    for (int k = 0; k < count; ++k) {
+      const int64_t pu = u + k * du, pv = v + k * dv;
+      const uint32_t* p = pixels.data() + (pv >> 16) * pitch + (pu >> 16);
+      const uint32_t sample =
+          SampleBilinear(p[0], p[1], p[pitch], p[pitch + 1], static_cast<int>((pu >> 8) & 255),
+                         static_cast<int>((pv >> 8) & 255));
+      expected[size_t(k)] = BlendOverReference(expected[size_t(k)], sample, ((sample >> 24) * g) >> 8);
+    }
+    ASSERT_EQ(scalar, expected) << "round " << round;
+  }
+}
+
+// Whole smooth rotations give the same picture at every vector width.
+TEST(BlitSse2, SmoothRotationIsTheSameAtEveryVectorWidth) {
+  plat::Rng rng(31);
+  auto words = blittest::RandomWords(rng, 61 * 47);
+  auto image = blittest::TrueColourImage(words, 61, 47, IMGF_ALPHA);
+  for (double angle : {30.0, -45.0, 100.0, 200.0, 271.5}) {
+    for (double alpha : {1.0, 0.6}) {
+      std::vector<std::vector<uint32_t>> pictures;
+      for (BlitVectors vectors : {BlitVectors::kSse2, BlitVectors::kAvx2}) {
+        const BlitVectors before = GetBlitVectors();
+        SetBlitVectors(vectors);
+        Surface surface(90, 90);
+        plat::Rng same(7);
+        for (auto& p : surface.pixels) p = same.Next32() & (same.Below(3) == 0 ? 0x00FFFFFF : 0xFFFFFFFF);
+        Blit(surface, image.info,
+             {.centreX = 45, .centreY = 44, .angle = angle, .flags = OBJF_SMOOTH_ROTATE, .alpha = alpha});
+        SetBlitVectors(before);
+        pictures.push_back(surface.pixels);
+      }
+      EXPECT_EQ(pictures[0], pictures[1]) << angle << " at " << alpha;
+    }
   }
 }
 
