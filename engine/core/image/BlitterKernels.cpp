@@ -352,94 +352,72 @@ void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targe
   ResampleNearest(src, targetWidth, targetHeight, reinterpret_cast<uint8_t*>(out), MapNearestTrueColour);
 }
 
-namespace {
-
-// Bilinear samples of one target row, four at a time: pixel i interpolates
-// row0/row1 at columns xs[i], xs[i] + 1 with fraction fxs[i] and fy, by the
-// weights of SampleBilinear (computed for four pixels in 16-bit lanes).
-void BilinearRowSse2(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs, int fy,
-                     int count, uint32_t* out) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i fyLanes = _mm_set1_epi16(static_cast<short>(fy));
-  const __m128i full = _mm_set1_epi16(256);
-  auto pair = [&](const uint32_t* p) {
-    __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
-  };
-  auto sample = [&](int x, __m128i topWeights, __m128i bottomWeights) {
-    __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair(row0 + x), topWeights),
-                                _mm_madd_epi16(pair(row1 + x), bottomWeights));
-    return _mm_srli_epi32(sum, 8);
-  };
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fxs + i));  // four 16-bit lanes
-    const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fyLanes), 8);
-    const __m128i w10 = _mm_sub_epi16(fx, w11);
-    const __m128i w01 = _mm_sub_epi16(fyLanes, w11);
-    const __m128i w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(full, fx), fyLanes), w11);
-    const __m128i top = _mm_unpacklo_epi16(w00, w10);     // per pixel: w00 | w10 << 16
-    const __m128i bottom = _mm_unpacklo_epi16(w01, w11);  // per pixel: w01 | w11 << 16
-    __m128i s0 = sample(xs[i], _mm_shuffle_epi32(top, 0x00), _mm_shuffle_epi32(bottom, 0x00));
-    __m128i s1 = sample(xs[i + 1], _mm_shuffle_epi32(top, 0x55), _mm_shuffle_epi32(bottom, 0x55));
-    __m128i s2 = sample(xs[i + 2], _mm_shuffle_epi32(top, 0xAA), _mm_shuffle_epi32(bottom, 0xAA));
-    __m128i s3 = sample(xs[i + 3], _mm_shuffle_epi32(top, 0xFF), _mm_shuffle_epi32(bottom, 0xFF));
-    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
-  }
-  for (; i < count; ++i) out[i] = SampleBilinearSse2(row0 + xs[i], row1 + xs[i], fxs[i], fy);
-}
-
-}  // namespace
-
-void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
-                                bool useSse2) {
-  const auto* base =
-      reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
-  const int64_t stepX = BilinearStep(src.width, targetWidth);
-  const int64_t stepY = BilinearStep(src.height, targetHeight);
+BilinearMap MakeBilinearMap(const BlitSource& src, int targetWidth, int targetHeight) {
   thread_local std::vector<int> xs;
   thread_local std::vector<uint16_t> fxs;
   xs.resize(static_cast<size_t>(targetWidth));
-  fxs.resize(static_cast<size_t>(targetWidth) + 4);
+  fxs.resize(static_cast<size_t>(targetWidth) + 8);
+  BilinearMap map;
+  map.base =
+      reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
+  map.pitch = src.pitch;
+  map.width = src.width;
+  map.height = src.height;
+  map.stepY = BilinearStep(src.height, targetHeight);
   // Columns are non-decreasing: the first and last source column (nearest
   // samples) lie at the two ends, the interpolated ones in between.
-  int interiorFirst = targetWidth, interiorLast = 0;
+  const int64_t stepX = BilinearStep(src.width, targetWidth);
+  map.interiorFirst = targetWidth;
+  map.interiorLast = 0;
   int64_t position = 0;
   for (int i = 0; i < targetWidth; ++i, position += stepX) {
     xs[i] = ClampedIndex(position, 16, src.width);
     fxs[i] = static_cast<uint16_t>((position >> 8) & 255);
     if (xs[i] != 0 && xs[i] != src.width - 1) {
-      interiorFirst = std::min(interiorFirst, i);
-      interiorLast = i + 1;
+      map.interiorFirst = std::min(map.interiorFirst, i);
+      map.interiorLast = i + 1;
     }
   }
-  int64_t rowPosition = 0;
-  for (int j = 0; j < targetHeight; ++j, rowPosition += stepY) {
-    const int y = ClampedIndex(rowPosition, 16, src.height);
-    const int fy = static_cast<int>((rowPosition >> 8) & 255);
-    const uint32_t* row = base + static_cast<ptrdiff_t>(y) * src.pitch;
-    uint32_t* dest = out + static_cast<ptrdiff_t>(j) * targetWidth;
-    const bool edgeRow = y == 0 || y == src.height - 1;
-    const int first = edgeRow ? targetWidth : interiorFirst;
-    const int last = edgeRow ? targetWidth : interiorLast;
-    for (int i = 0; i < targetWidth; ++i) {
-      if (i == first) {
-        if (useSse2) {
-          BilinearRowSse2(row, row + src.pitch, xs.data() + first, fxs.data() + first, fy, last - first,
-                          dest + first);
-        } else {
-          for (int k = first; k < last; ++k) {
-            const uint32_t* p = row + xs[k];
-            dest[k] = SampleBilinear(p[0], p[1], p[src.pitch], p[src.pitch + 1], fxs[k], fy);
-          }
-        }
-        i = last - 1;
-        continue;
-      }
-      dest[i] = SampleEdge(base, src.pitch, src.width, src.height, xs[i], y);
-    }
+  map.xs = xs.data();
+  map.fxs = fxs.data();
+  return map;
+}
+
+void ResampleBilinearRow(const BilinearMap& map, int row, int first, int count, uint32_t* out, bool useSse2) {
+  const int64_t rowPosition = row * map.stepY;
+  const int y = ClampedIndex(rowPosition, 16, map.height);
+  const int fy = static_cast<int>((rowPosition >> 8) & 255);
+  const uint32_t* sourceRow = map.base + static_cast<ptrdiff_t>(y) * map.pitch;
+  const bool edgeRow = y == 0 || y == map.height - 1;
+  const int end = first + count;
+  const int interiorFirst = edgeRow ? end : std::clamp(map.interiorFirst, first, end);
+  const int interiorLast = edgeRow ? end : std::clamp(map.interiorLast, interiorFirst, end);
+  auto edge = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      out[i - first] = SampleEdge(map.base, map.pitch, map.width, map.height, map.xs[i], y);
+  };
+  edge(first, interiorFirst);
+  if (interiorLast > interiorFirst) {
+    auto kernel = useSse2 ? BilinearScaleRow : BilinearScaleRowScalar;
+    kernel(sourceRow, sourceRow + map.pitch, map.xs + interiorFirst, map.fxs + interiorFirst, fy,
+           interiorLast - interiorFirst, out + (interiorFirst - first));
   }
+  edge(interiorLast, end);
+}
+
+const uint32_t* BilinearScaledRow(const BilinearMap& map, int row, int first, int count) {
+  thread_local std::vector<uint32_t> scaled;
+  if (scaled.size() < static_cast<size_t>(count)) scaled.resize(static_cast<size_t>(count));
+  uint32_t* out = scaled.data();
+  ResampleBilinearRow(map, row, first, count, out);
+  return out;
+}
+
+void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
+                                bool useSse2) {
+  const BilinearMap map = MakeBilinearMap(src, targetWidth, targetHeight);
+  for (int j = 0; j < targetHeight; ++j)
+    ResampleBilinearRow(map, j, 0, targetWidth, out + static_cast<ptrdiff_t>(j) * targetWidth, useSse2);
 }
 
 // Paletted, always nearest; each sample copies the index (and its alpha byte).

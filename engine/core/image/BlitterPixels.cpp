@@ -203,7 +203,7 @@ UnrotatedRect ClipUnrotated(const BlitJob& job) {
   const ptrdiff_t sourcePixel =
       static_cast<ptrdiff_t>(src.y + y0 - job.top) * src.pitch + (src.x + x0 - job.left);
   return {job.dest + static_cast<ptrdiff_t>(y0) * job.destPitch + x0,
-          src.columns ? nullptr : src.pixels + sourcePixel * src.bytesPerPixel,
+          src.columns || src.bilinear ? nullptr : src.pixels + sourcePixel * src.bytesPerPixel,
           x0,
           y0,
           x1 - x0,
@@ -238,6 +238,13 @@ void ForEachUnrotatedRow(const BlitJob& job, RowOp rowOp) {
   int gatheredRow = -1;
   for (int row = 0; row < rect.height; ++row) {
     uint32_t* dest = rect.dest + static_cast<ptrdiff_t>(row) * job.destPitch;
+    if (src.bilinear) {
+      // Resampled as it is drawn: only the clipped part of the row.
+      const uint32_t* scaled =
+          BilinearScaledRow(*src.bilinear, rect.y0 + row - job.top, rect.x0 - job.left, rect.width);
+      rowOp(dest, reinterpret_cast<const uint8_t*>(scaled), rect.width);
+      continue;
+    }
     if (!src.columns) {
       rowOp(dest, rect.source + row * sourceRowBytes, rect.width);
       continue;
@@ -557,6 +564,11 @@ void BlitTrueColourAlpha(const BlitJob& job) {
   AlphaRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)};
   if (rule.tint.on) return ForEachUnrotated(job, TrueColourReader{}, rule);
   const int fade = rule.fade.RowFade();
+  if (job.source.bilinear) {
+    return ForEachUnrotatedRow(job, [fade](uint32_t* dest, const uint8_t* row, int count) {
+      BlendAlphaRow(dest, reinterpret_cast<const uint32_t*>(row), count, fade);
+    });
+  }
   if (job.source.columns) {
     return ForEachScaledRow(job, [fade](uint32_t* dest, const uint8_t* row, const int* columns, int count) {
       BlendAlphaGatherRow(dest, reinterpret_cast<const uint32_t*>(row), columns, count, fade);

@@ -390,4 +390,102 @@ TEST(BlitSse2, SmoothRotationIsTheSameAtEveryVectorWidth) {
   }
 }
 
+// Scaled bilinear rows: each vector path against the scalar rule, for up-
+// and down-scaling column maps, repeated columns, and rows that end where
+// the source does (the last pair read is the row's last two pixels).
+TEST(BlitSse2, BilinearScaleRowsMatchScalar) {
+  plat::Rng rng(808);
+  for (int round = 0; round < 300; ++round) {
+    const int width = 2 + static_cast<int>(rng.Below(60));
+    const int count = 1 + static_cast<int>(rng.Below(50));
+    // Exactly as wide as the pairs read, so a read past them is an overrun.
+    std::vector<int> xs(static_cast<size_t>(count));
+    const int64_t step = int64_t{rng.Below(3 * 65536)};
+    int64_t position = int64_t{rng.Below(65536)};
+    for (auto& x : xs) {
+      x = static_cast<int>(std::min<int64_t>(position >> 16, width - 2));
+      position += step;
+    }
+    std::sort(xs.begin(), xs.end());
+    const int readable = xs.back() + 2;
+    auto row0 = blittest::RandomWords(rng, size_t(readable));
+    auto row1 = blittest::RandomWords(rng, size_t(readable));
+    std::vector<uint16_t> fxs(static_cast<size_t>(count) + 8);
+    for (auto& f : fxs) f = static_cast<uint16_t>(rng.Below(256));
+    const int fy = static_cast<int>(rng.Below(256));
+    std::vector<uint32_t> scalar(static_cast<size_t>(count)), sse2(static_cast<size_t>(count));
+    BilinearScaleRowScalar(row0.data(), row1.data(), xs.data(), fxs.data(), fy, count, scalar.data());
+    BilinearScaleRowSse2(row0.data(), row1.data(), xs.data(), fxs.data(), fy, count, sse2.data());
+    ASSERT_EQ(sse2, scalar) << "round " << round;
+    if (__builtin_cpu_supports("avx2")) {
+      std::vector<uint32_t> avx2(static_cast<size_t>(count));
+      BilinearScaleRowAvx2(row0.data(), row1.data(), xs.data(), fxs.data(), fy, count, avx2.data());
+      ASSERT_EQ(avx2, scalar) << "round " << round;
+    }
+    for (int i = 0; i < count; ++i) {
+      const size_t x = size_t(xs[size_t(i)]);
+      ASSERT_EQ(scalar[size_t(i)],
+                SampleBilinear(row0[x], row0[x + 1], row1[x], row1[x + 1], fxs[size_t(i)], fy));
+    }
+  }
+}
+
+// An unrotated bilinear draw resamples each drawn row as it draws it; the
+// picture must be the whole resampled image blended by the alpha rule,
+// whatever the clip cuts away, at every vector width.
+TEST(BlitSse2, BilinearScaledDrawsAreTheWholeResampleBlended) {
+  plat::Rng rng(64);
+  struct Case {
+    int w, h, tw, th;
+    plat::RECT clip;
+    double alpha;
+  };
+  const Case cases[] = {
+      {23, 17, 40, 31, {0, 0, 0, 0}, 1.0},     {64, 48, 100, 70, {7, 5, 61, 33}, 1.0},
+      {64, 48, 100, 70, {0, 20, 50, 90}, 0.5}, {9, 9, 5, 4, {0, 0, 0, 0}, 1.0},
+      {30, 2, 77, 9, {10, 0, 40, 9}, 1.0},     {3, 30, 8, 61, {2, 3, 6, 50}, 0.75},
+  };
+  for (const Case& c : cases) {
+    auto words = blittest::RandomWords(rng, size_t(c.w) * c.h);
+    for (auto& p : words)
+      if (rng.Below(4) == 0) p &= 0x00FFFFFF;
+    auto image = blittest::TrueColourImage(words, c.w, c.h, IMGF_ALPHA);
+    plat::Rng fill(5);
+    Surface background(c.tw + 10, c.th + 10);
+    for (auto& p : background.pixels) p = fill.Next32() & (fill.Below(3) == 0 ? 0x00FFFFFF : 0xFFFFFFFF);
+    const bool clipped = c.clip.right > 0;
+    Draw draw{.centreX = 5 + (c.tw + 1) / 2,
+              .centreY = 5 + (c.th + 1) / 2,
+              .targetWidth = c.tw,
+              .targetHeight = c.th,
+              .flags = OBJF_SMOOTH_SCALE | (clipped ? OBJF_CLIP : 0u),
+              .alpha = c.alpha};
+    if (clipped) draw.clip = c.clip;
+
+    // The reference: the whole resample, then each visible row blended.
+    std::vector<uint32_t> scaled(size_t(c.tw) * c.th);
+    BlitSource source{image.info.pixels.get(), c.w, 0, 0, c.w, c.h, 4, nullptr, 0};
+    ResampleTrueColourBilinear(source, c.tw, c.th, scaled.data(), false);
+    Surface expected = background;
+    const int fade = c.alpha < 1 ? static_cast<int>(c.alpha * 255) & 255 : 256;
+    for (int y = 0; y < c.th; ++y)
+      for (int x = 0; x < c.tw; ++x) {
+        // The object's position is its centre, so the clip is in the surface's coordinates.
+        const int sx = x + 5, sy = y + 5;
+        if (clipped && (sx < c.clip.left || sx >= c.clip.right || sy < c.clip.top || sy >= c.clip.bottom))
+          continue;
+        BlendAlphaRowScalar(&expected.At(x + 5, y + 5), &scaled[size_t(y) * c.tw + x], 1, fade);
+      }
+
+    for (BlitVectors vectors : {BlitVectors::kSse2, BlitVectors::kAvx2}) {
+      const BlitVectors before = GetBlitVectors();
+      SetBlitVectors(vectors);
+      Surface surface = background;
+      Blit(surface, image.info, draw);
+      SetBlitVectors(before);
+      EXPECT_EQ(surface.pixels, expected.pixels) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+    }
+  }
+}
+
 }  // namespace
