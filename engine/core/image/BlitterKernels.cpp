@@ -66,49 +66,135 @@ void BlendAlphaRowScalar(uint32_t* dest, const uint32_t* src, int count, int fad
 
 namespace {
 
+// (s * a + d * (255 - a)) >> 8 on the colour channels of four pixels with a
+// in both 16-bit halves of each pixel's lane (a2), worked on the even and
+// the odd bytes in place rather than unpacked; the alpha byte is left 255,
+// as it is when the destination is opaque (max(a, 255)).
+inline __m128i MixOverOpaqueSse2(__m128i s, __m128i d, __m128i a2) {
+  const __m128i even = _mm_set1_epi32(0x00FF00FF);
+  const __m128i inverse = _mm_xor_si128(a2, even);  // 255 - a in both halves
+  const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, even), a2),
+                                                   _mm_mullo_epi16(_mm_and_si128(d, even), inverse)),
+                                     8);
+  // The odd bytes' sums keep their result in the high byte of each lane.
+  const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(s, 8), a2),
+                                     _mm_mullo_epi16(_mm_srli_epi16(d, 8), inverse));
+  return _mm_or_si128(_mm_or_si128(low, _mm_andnot_si128(even, high)),
+                      _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
 // The rule of BlendAlphaRowScalar on four source pixels over four
-// destination pixels, `fade` as there.
-inline __m128i BlendAlphaBlockSse2(__m128i s, __m128i d, int fade) {
+// destination pixels, `fade` as there. `transparent` is the movemask of the
+// source pixels with A = 0 (not all of them).
+__attribute__((always_inline)) inline __m128i BlendAlphaBlockSse2(__m128i s, __m128i d, int fade,
+                                                                  int transparent) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i sourceAlpha = _mm_srli_epi32(s, 24);
-  const __m128i skip = _mm_cmpeq_epi32(sourceAlpha, zero);
+  const bool destOpaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(d, _mm_set1_epi32(0x00FFFFFF)),
+                                                            _mm_cmpeq_epi32(zero, zero))) == 0xFFFF;
   if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, _mm_set1_epi32(255))) == 0xFFFF) {
     // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
-    const __m128i mixed =
-        _mm_or_si128(_mm_subs_epu8(s, _mm_set1_epi8(1)), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    return Select(_mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero), s, mixed);
+    const __m128i mixed = _mm_or_si128(_mm_subs_epu8(s, _mm_set1_epi8(1)), alphaMask);
+    return destOpaque ? mixed : Select(_mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero), s, mixed);
   }
   const __m128i a =
       fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, _mm_set1_epi32(fade)), 8);
-  return Select(skip, d, BlendOverSse2(s, d, a));
+  const __m128i blended =
+      destOpaque ? MixOverOpaqueSse2(s, d, _mm_or_si128(a, _mm_slli_epi32(a, 16))) : BlendOverSse2(s, d, a);
+  return transparent ? Select(_mm_cmpeq_epi32(sourceAlpha, zero), d, blended) : blended;
 }
 
-// True when none of the four source pixels has a non-zero alpha byte.
-inline bool AllTransparentSse2(__m128i s) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF;
+// The movemask of the four source pixels whose alpha byte is 0.
+inline int TransparentMaskSse2(__m128i s) {
+  return _mm_movemask_epi8(
+      _mm_cmpeq_epi32(_mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xFF000000u))), _mm_setzero_si128()));
 }
 
 }  // namespace
 
-// Two blocks of four per step: their work is independent, so the processor
-// overlaps the two chains instead of waiting on each multiply in turn.
-void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+namespace {
+
+// Eight pixels a step (two blocks of four, whose work the processor
+// overlaps). Groups of one kind over an opaque destination, the common case
+// for sprites drawn into a frame, take short paths: all eight transparent
+// are skipped, all eight opaque (at full alpha) become s - 1 with D = 255,
+// partial ones mix without the tests an unknown destination needs. Other
+// groups go block by block. `load(i)` gives source pixels i .. i + 3.
+template <typename Load>
+__attribute__((always_inline)) inline int BlendAlphaEightsSse2(uint32_t* dest, Load load, int count,
+                                                               int fade) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_cmpeq_epi32(zero, zero);
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     auto* out = reinterpret_cast<__m128i*>(dest + i);
-    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-    const bool skip0 = AllTransparentSse2(s0), skip1 = AllTransparentSse2(s1);
-    if (!skip0) _mm_storeu_si128(out, BlendAlphaBlockSse2(s0, _mm_loadu_si128(out), fade));
-    if (!skip1) _mm_storeu_si128(out + 1, BlendAlphaBlockSse2(s1, _mm_loadu_si128(out + 1), fade));
+    const __m128i s0 = load(i), s1 = load(i + 4);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s0, s1), alphaMask), zero)) == 0xFFFF)
+      continue;
+    const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
+    const bool destOpaque =
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(d0, d1), colourMask), ones)) == 0xFFFF;
+    const int skip0 = TransparentMaskSse2(s0), skip1 = TransparentMaskSse2(s1);
+    if (destOpaque && fade == 256) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(s0, s1), colourMask), ones)) ==
+          0xFFFF) {
+        // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D stays 255.
+        _mm_storeu_si128(out, _mm_or_si128(_mm_subs_epu8(s0, _mm_set1_epi8(1)), alphaMask));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_subs_epu8(s1, _mm_set1_epi8(1)), alphaMask));
+        continue;
+      }
+      // a = A in both 16-bit halves of each pixel: the odd bytes' high lane.
+      auto spread = [](__m128i s) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(s, 8), 0xF5), 0xF5);
+      };
+      __m128i r0 = MixOverOpaqueSse2(s0, d0, spread(s0)), r1 = MixOverOpaqueSse2(s1, d1, spread(s1));
+      if (skip0) r0 = Select(_mm_cmpeq_epi32(_mm_and_si128(s0, alphaMask), zero), d0, r0);
+      if (skip1) r1 = Select(_mm_cmpeq_epi32(_mm_and_si128(s1, alphaMask), zero), d1, r1);
+      _mm_storeu_si128(out, r0);
+      _mm_storeu_si128(out + 1, r1);
+      continue;
+    }
+    if (skip0 != 0xFFFF) _mm_storeu_si128(out, BlendAlphaBlockSse2(s0, d0, fade, skip0));
+    if (skip1 != 0xFFFF) _mm_storeu_si128(out + 1, BlendAlphaBlockSse2(s1, d1, fade, skip1));
   }
   for (; i + 4 <= count; i += 4) {
     auto* out = reinterpret_cast<__m128i*>(dest + i);
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (!AllTransparentSse2(s)) _mm_storeu_si128(out, BlendAlphaBlockSse2(s, _mm_loadu_si128(out), fade));
+    const __m128i s = load(i);
+    const int skip = TransparentMaskSse2(s);
+    if (skip != 0xFFFF) _mm_storeu_si128(out, BlendAlphaBlockSse2(s, _mm_loadu_si128(out), fade, skip));
   }
-  BlendAlphaRowScalar(dest + i, src + i, count - i, fade);
+  return i;
 }
+
+}  // namespace
+
+void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  const int done = BlendAlphaEightsSse2(
+      dest, [src](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)); }, count, fade);
+  BlendAlphaRowScalar(dest + done, src + done, count - done, fade);
+}
+
+namespace {
+
+// The same with source pixel i at row[columns[i]], gathered into registers.
+void BlendAlphaGatherRowSse2(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
+  const int done = BlendAlphaEightsSse2(
+      dest,
+      [row, columns](int i) {
+        const int* c = columns + i;
+        return _mm_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]),
+                              static_cast<int>(row[c[2]]), static_cast<int>(row[c[3]]));
+      },
+      count, fade);
+  uint32_t tail[4];
+  for (int k = done; k < count; ++k) tail[k - done] = row[columns[k]];
+  BlendAlphaRowScalar(dest + done, tail, count - done, fade);
+}
+
+}  // namespace
 
 namespace {
 
@@ -204,9 +290,7 @@ void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade) {
 
 void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
   if (UseAvx2()) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
-  uint32_t* gathered = RowScratch(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) gathered[i] = row[columns[i]];
-  BlendAlphaRowSse2(dest, gathered, count, fade);
+  BlendAlphaGatherRowSse2(dest, row, columns, count, fade);
 }
 
 void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,

@@ -488,4 +488,58 @@ TEST(BlitSse2, BilinearScaledDrawsAreTheWholeResampleBlended) {
   }
 }
 
+// Over an opaque destination (the usual back buffer) the blend kernels take
+// their own paths; they must still give the scalar rule's result, for every
+// mix of transparent, partial and opaque source pixels and every fade.
+TEST(BlitSse2, BlendsOverOpaqueDestinationsMatchScalar) {
+  plat::Rng rng(255);
+  for (int round = 0; round < 300; ++round) {
+    const int count = 1 + static_cast<int>(rng.Below(70));
+    auto src = blittest::RandomWords(rng, size_t(count));
+    auto dst = blittest::RandomWords(rng, size_t(count));
+    for (auto& d : dst) d |= 0xFF000000;
+    for (auto& p : src) {
+      switch (rng.Below(4)) {
+        case 0:
+          p &= 0x00FFFFFF;
+          break;
+        case 1:
+          p |= 0xFF000000;
+          break;
+        default:
+          break;
+      }
+    }
+    // Now and then a run of one kind, so whole vector blocks share it.
+    if (round % 3 == 0)
+      for (auto& p : src) p = (p & 0x00FFFFFF) | (round % 2 ? 0xFF000000u : 0x80000000u);
+    const int fade = round % 4 == 0 ? static_cast<int>(rng.Below(256)) : 256;
+    auto scalar = dst, sse2 = dst;
+    BlendAlphaRowScalar(scalar.data(), src.data(), count, fade);
+    BlendAlphaRowSse2(sse2.data(), src.data(), count, fade);
+    ASSERT_EQ(sse2, scalar) << "round " << round;
+    if (__builtin_cpu_supports("avx2")) {
+      auto avx2 = dst;
+      BlendAlphaRowAvx2(avx2.data(), src.data(), count, fade);
+      ASSERT_EQ(avx2, scalar) << "round " << round;
+    }
+    // Through a column map, at each vector width: the same as the gathered
+    // pixels blended by the scalar rule.
+    std::vector<int> columns(static_cast<size_t>(count));
+    for (auto& c : columns) c = static_cast<int>(rng.Below(static_cast<uint32_t>(count)));
+    std::vector<uint32_t> gathered(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) gathered[size_t(i)] = src[size_t(columns[size_t(i)])];
+    auto expected = dst;
+    BlendAlphaRowScalar(expected.data(), gathered.data(), count, fade);
+    for (BlitVectors vectors : {BlitVectors::kSse2, BlitVectors::kAvx2}) {
+      const BlitVectors before = GetBlitVectors();
+      SetBlitVectors(vectors);
+      auto actual = dst;
+      BlendAlphaGatherRow(actual.data(), src.data(), columns.data(), count, fade);
+      SetBlitVectors(before);
+      ASSERT_EQ(actual, expected) << "round " << round << " gathered";
+    }
+  }
+}
+
 }  // namespace
