@@ -117,13 +117,13 @@ namespace {
 
 // Eight pixels a step (two blocks of four, whose work the processor
 // overlaps). Groups of one kind over an opaque destination, the common case
-// for sprites drawn into a frame, take short paths: all eight transparent
-// are skipped, all eight opaque (at full alpha) become s - 1 with D = 255,
-// partial ones mix without the tests an unknown destination needs. Other
-// groups go block by block. `load(i)` gives source pixels i .. i + 3.
+// for sprites drawn into a frame, take short paths: all eight opaque (at
+// full alpha) become s - 1 with D = 255, all eight transparent are skipped,
+// partial ones over an opaque destination mix without the tests an unknown
+// destination needs. Other groups go block by block. `load(i)` gives source
+// pixels i .. i + 3.
 template <typename Load>
-__attribute__((always_inline)) inline int BlendAlphaEightsSse2(uint32_t* dest, Load load, int count,
-                                                               int fade) {
+__attribute__((always_inline)) inline int BlendAlphaEightsOf(uint32_t* dest, Load load, int count, int fade) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i ones = _mm_cmpeq_epi32(zero, zero);
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -132,20 +132,29 @@ __attribute__((always_inline)) inline int BlendAlphaEightsSse2(uint32_t* dest, L
   for (; i + 8 <= count; i += 8) {
     auto* out = reinterpret_cast<__m128i*>(dest + i);
     const __m128i s0 = load(i), s1 = load(i + 4);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s0, s1), alphaMask), zero)) == 0xFFFF)
-      continue;
-    const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
-    const bool destOpaque =
-        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(d0, d1), colourMask), ones)) == 0xFFFF;
-    const int skip0 = TransparentMaskSse2(s0), skip1 = TransparentMaskSse2(s1);
-    if (destOpaque && fade == 256) {
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(s0, s1), colourMask), ones)) ==
-          0xFFFF) {
-        // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D stays 255.
-        _mm_storeu_si128(out, _mm_or_si128(_mm_subs_epu8(s0, _mm_set1_epi8(1)), alphaMask));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_subs_epu8(s1, _mm_set1_epi8(1)), alphaMask));
-        continue;
+    auto destOpaque = [&](__m128i d0, __m128i d1) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(d0, d1), colourMask), ones)) ==
+             0xFFFF;
+    };
+    if (fade == 256 &&
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(s0, s1), colourMask), ones)) == 0xFFFF) {
+      // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255;
+      // over D = 0 the source pixel is taken as it is.
+      const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
+      __m128i r0 = _mm_or_si128(_mm_subs_epu8(s0, _mm_set1_epi8(1)), alphaMask);
+      __m128i r1 = _mm_or_si128(_mm_subs_epu8(s1, _mm_set1_epi8(1)), alphaMask);
+      if (!destOpaque(d0, d1)) {
+        r0 = Select(_mm_cmpeq_epi32(_mm_and_si128(d0, alphaMask), zero), s0, r0);
+        r1 = Select(_mm_cmpeq_epi32(_mm_and_si128(d1, alphaMask), zero), s1, r1);
       }
+      _mm_storeu_si128(out, r0);
+      _mm_storeu_si128(out + 1, r1);
+      continue;
+    }
+    const int skip0 = TransparentMaskSse2(s0), skip1 = TransparentMaskSse2(s1);
+    if ((skip0 & skip1) == 0xFFFF) continue;
+    const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
+    if (fade == 256 && destOpaque(d0, d1)) {
       // a = A in both 16-bit halves of each pixel: the odd bytes' high lane.
       auto spread = [](__m128i s) {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(s, 8), 0xF5), 0xF5);
@@ -167,6 +176,15 @@ __attribute__((always_inline)) inline int BlendAlphaEightsSse2(uint32_t* dest, L
     if (skip != 0xFFFF) _mm_storeu_si128(out, BlendAlphaBlockSse2(s, _mm_loadu_si128(out), fade, skip));
   }
   return i;
+}
+
+// The same with the common full-alpha case compiled on its own, so that the
+// loop does not test the fade again at every step.
+template <typename Load>
+__attribute__((always_inline)) inline int BlendAlphaEightsSse2(uint32_t* dest, Load load, int count,
+                                                               int fade) {
+  return fade == 256 ? BlendAlphaEightsOf(dest, load, count, 256)
+                     : BlendAlphaEightsOf(dest, load, count, fade);
 }
 
 }  // namespace
@@ -296,8 +314,15 @@ void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns
 void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
                     int height, int fade) {
   if (UseAvx2()) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
-  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch)
-    BlendAlphaRowSse2(dest, src, count, fade);
+  // The rows in one loop, the row kernel inlined into it: a sprite's rows are
+  // short, and a call per row would cost a tenth of the row.
+  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch) {
+    const uint32_t* rowSource = src;
+    const int done = BlendAlphaEightsSse2(
+        dest, [rowSource](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowSource + i)); },
+        count, fade);
+    BlendAlphaRowScalar(dest + done, src + done, count - done, fade);
+  }
 }
 
 // Where A != 0 the whole source pixel is copied.
