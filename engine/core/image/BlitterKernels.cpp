@@ -13,7 +13,6 @@
 #include "engine/core/image/BlitterSimd.h"
 
 using blit::BlendOver;
-using blit::BlendOverAvx2;
 using blit::BlendOverSse2;
 using blit::Select;
 
@@ -237,7 +236,15 @@ __attribute__((target("avx2"))) inline void BlendBlockAvx2(__m256i s, uint32_t* 
   const __m256i a = fade == 256
                         ? sourceAlpha
                         : _mm256_srli_epi32(_mm256_mullo_epi16(sourceAlpha, _mm256_set1_epi32(fade)), 8);
-  _mm256_storeu_si256(out, _mm256_blendv_epi8(BlendOverAvx2(s, d, a), d, skip));
+  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  const __m256i mixLow = blit::Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                                         _mm256_unpacklo_epi32(a2, a2));
+  const __m256i mixHigh = blit::Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                                          _mm256_unpackhi_epi32(a2, a2));
+  const __m256i colour = _mm256_blendv_epi8(_mm256_packus_epi16(mixLow, mixHigh), s, destZero);
+  const __m256i alpha = _mm256_slli_epi32(_mm256_max_epi16(a, destAlpha), 24);
+  const __m256i blended = _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), alpha);
+  _mm256_storeu_si256(out, _mm256_blendv_epi8(blended, d, skip));
 }
 
 // A whole rectangle in one call keeps the constants in registers across rows.
