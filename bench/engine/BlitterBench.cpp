@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/MedianRatios.h"
+#include "bench/BenchSupport.h"
 #include "engine/core/image/Blitter.h"
 #include "engine/core/image/BlitterRoutines.h"
 #include "platform/base/Random.h"

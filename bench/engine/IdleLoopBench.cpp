@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/common/MedianRatios.h"
+#include "bench/BenchSupport.h"
 #include "engine/core/kernel/GameCore.h"
 #include "platform/base/Clock.h"
 #include "platform/msg/Message.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/MedianRatios.h"
+#include "bench/BenchSupport.h"
 #include "net/FrameWriter.h"
 #include "net/NetMessage.h"
 #include "net/PacketReceiver.h"

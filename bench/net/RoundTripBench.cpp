@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/common/MedianRatios.h"
+#include "bench/BenchSupport.h"
 #include "net/CipherStage.h"
 #include "net/NetConnection.h"
 #include "tests/peers/FakeGameServer.h"
