@@ -328,7 +328,8 @@ void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, pt
     const int done = BlendAlphaEightsSse2(
         dest, [rowSource](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowSource + i)); },
         count, fade);
-    BlendAlphaRowScalar(dest + done, src + done, count - done, fade);
+    // Sprite widths are mostly whole eights: no call for an empty tail.
+    if (done < count) BlendAlphaRowScalar(dest + done, src + done, count - done, fade);
   }
 }
 
