@@ -158,9 +158,13 @@ __attribute__((always_inline)) inline int BlendAlphaEightsOf(uint32_t* dest, Loa
       auto spread = [](__m128i s) {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(s, 8), 0xF5), 0xF5);
       };
-      __m128i r0 = MixOverOpaqueSse2(s0, d0, spread(s0)), r1 = MixOverOpaqueSse2(s1, d1, spread(s1));
-      if (skip0) r0 = Select(_mm_cmpeq_epi32(_mm_and_si128(s0, alphaMask), zero), d0, r0);
-      if (skip1) r1 = Select(_mm_cmpeq_epi32(_mm_and_si128(s1, alphaMask), zero), d1, r1);
+      // The transparent pixels keep their destination whether or not there
+      // are any: at a sprite's rim a test would be guessed wrong as often as
+      // right.
+      const __m128i r0 = Select(_mm_cmpeq_epi32(_mm_and_si128(s0, alphaMask), zero), d0,
+                                MixOverOpaqueSse2(s0, d0, spread(s0)));
+      const __m128i r1 = Select(_mm_cmpeq_epi32(_mm_and_si128(s1, alphaMask), zero), d1,
+                                MixOverOpaqueSse2(s1, d1, spread(s1)));
       _mm_storeu_si128(out, r0);
       _mm_storeu_si128(out + 1, r1);
       continue;
