@@ -61,6 +61,14 @@ int CAesCipher::DecryptBlock(const uint8_t* in, uint8_t* out) {
   return keyed_ && RunBlocks(decrypt_.get(), in, kBlock, out) ? 1 : 0;
 }
 
+int CAesCipher::EncryptBlocks(const uint8_t* in, size_t len, uint8_t* out) {
+  return keyed_ && len % kBlock == 0 && RunBlocks(encrypt_.get(), in, len, out) ? 1 : 0;
+}
+
+int CAesCipher::DecryptBlocks(const uint8_t* in, size_t len, uint8_t* out) {
+  return keyed_ && len % kBlock == 0 && RunBlocks(decrypt_.get(), in, len, out) ? 1 : 0;
+}
+
 bool CAesCipher::RunBlocks(evp_cipher_ctx_st* ctx, const uint8_t* in, size_t len, uint8_t* out) {
   // EVP takes int lengths; a large buffer goes through in whole-block steps.
   constexpr size_t kStep = (INT_MAX / kBlock) * kBlock;

@@ -41,6 +41,12 @@ class CAesCipher {
   // may be the same buffer.
   int DecryptEcb(const uint8_t* in, size_t len, uint8_t* out, size_t* outLength);
 
+  // Whole blocks only (len a multiple of 16), no padding: the pieces from
+  // which a caller that holds its bytes in several places builds a
+  // transform. In and out may be the same buffer. 0 when no key is set.
+  int EncryptBlocks(const uint8_t* in, size_t len, uint8_t* out);
+  int DecryptBlocks(const uint8_t* in, size_t len, uint8_t* out);
+
  private:
   struct ContextFree {
     void operator()(evp_cipher_ctx_st* ctx) const;

@@ -10,6 +10,8 @@ inline constexpr uint32_t CODEC_CIPHER_AES = 0x100;
 inline constexpr uint32_t CODEC_STAGE_ENCODE = 0x1;
 inline constexpr uint32_t CODEC_STAGE_DECODE = 0x2;
 
+class CCipherKey;
+
 class CCipherStage {
  public:
   virtual ~CCipherStage() = default;
@@ -23,5 +25,8 @@ class CCipherStage {
   // blocks is enough (the extra pad block of a multiple-of-16 input is then
   // left out), a smaller one fails without writing. 1 when it ran.
   static int Transform(const uint8_t* key, int keyBits, const uint8_t* data, size_t length, uint8_t* out,
+                       size_t* outLength, uint32_t flags);
+  // The same with a key set up beforehand.
+  static int Transform(const CCipherKey& key, const uint8_t* data, size_t length, uint8_t* out,
                        size_t* outLength, uint32_t flags);
 };

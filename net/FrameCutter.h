@@ -14,6 +14,14 @@ class CFrameCutter {
   using FrameHandler = std::function<int(const uint8_t* frame, int32_t length)>;
 
   void Append(const void* data, size_t n) { buffer_.Append(data, n); }
+  // Room for n more bytes at the end, for a receive to write into directly;
+  // CommitAppend then keeps the first `used` of them and drops the rest.
+  uint8_t* PrepareAppend(size_t n) {
+    appendBase_ = buffer_.GetSize();
+    buffer_.Resize(appendBase_ + n);
+    return buffer_.GetData(appendBase_);
+  }
+  void CommitAppend(size_t used) { buffer_.Resize(appendBase_ + used); }
   size_t GetBuffered() const { return buffer_.GetSize(); }
   void Clear() { buffer_.Resize(0); }
 
@@ -27,4 +35,5 @@ class CFrameCutter {
 
  private:
   CByteStream buffer_;
+  size_t appendBase_ = 0;
 };

@@ -14,6 +14,10 @@ class CFrameWriter {
  public:
   // Sends one whole frame; true when all of it went out.
   using FrameSink = std::function<bool(const CByteStream& frame)>;
+  // The same for a frame given as its head (kPacketChunkOffset bytes: length
+  // word, header, chunk length word) and its chunk, which lies in the records.
+  using PieceSink =
+      std::function<bool(const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize)>;
 
   // The id of a new message: 1 for the peer's first message. Thread-safe, so
   // requests from several threads get distinct ids. The caller registers any
@@ -28,6 +32,10 @@ class CFrameWriter {
   // bytes or fewer).
   int SendFragments(const uint8_t* records, size_t size, int32_t messageId, int32_t responseExpected,
                     bool withCrc, const FrameSink& send);
+  // The same walk handing each frame over in two pieces, so that no frame is
+  // copied together before it is sent.
+  int SendFragmentPieces(const uint8_t* records, size_t size, int32_t messageId, int32_t responseExpected,
+                         bool withCrc, const PieceSink& send);
 
  private:
   std::atomic<int32_t> messageIds_{0};

@@ -19,3 +19,12 @@ int SplitMessageChunks(const uint8_t* in, size_t length, CByteStream& out, int m
 // negative one or one longer than the bytes left logs "packet decompose
 // error! len = %ld".
 int JoinMessageChunks(const uint8_t* in, size_t length, CByteStream& out, int maxChunk);
+
+// The checks of JoinMessageChunks, with its log lines, without joining:
+// the number of records (0 on failure) and in *joinedLength the bytes they
+// hold.
+int CheckMessageChunks(const uint8_t* in, size_t length, int maxChunk, size_t* joinedLength);
+// Replaces out with the records that SplitMessageChunks makes of `length`
+// bytes, their length words written and their payloads left for the caller
+// to fill (RecordCursor walks them). Returns the record count, 0 as Split.
+int LayOutMessageChunks(size_t length, CByteStream& out, int maxChunk);

@@ -9,9 +9,7 @@
 #include "net/NetMessage.h"
 #include "platform/base/Bytes.h"
 
-namespace {
-
-void PutStagePrefix(uint8_t* at, uint32_t flags, size_t inputLength, size_t payloadLength) {
+void PutCodecStagePrefix(uint8_t* at, uint32_t flags, size_t inputLength, size_t payloadLength) {
   plat::PutU32(at, 0, flags);
   plat::PutU32(at, 4, static_cast<uint32_t>(inputLength));
   plat::PutU32(at, 8, 0);
@@ -19,10 +17,12 @@ void PutStagePrefix(uint8_t* at, uint32_t flags, size_t inputLength, size_t payl
   plat::PutU32(at, 16, static_cast<uint32_t>(payloadLength));
 }
 
+namespace {
+
 // Wraps the stream unchanged, as a stage that is off.
 void WrapStageOff(CByteStream& stream) {
   uint8_t prefix[kCodecStagePrefix];
-  PutStagePrefix(prefix, 0, stream.GetSize(), stream.GetSize());
+  PutCodecStagePrefix(prefix, 0, stream.GetSize(), stream.GetSize());
   stream.Prepend(prefix, sizeof prefix);
 }
 
@@ -50,6 +50,7 @@ CodecParams::CodecParams(const uint8_t* key, int keyBits, uint32_t cipherFlags, 
   size_t keyBytes =
       keyBits > 0 ? std::min<size_t>(this->key.size(), (static_cast<size_t>(keyBits) + 7) / 8) : 0;
   if (key && keyBytes) std::memcpy(this->key.data(), key, keyBytes);
+  cipherKey = CCipherKey::Make(key, keyBits);
 }
 
 CodecParams::~CodecParams() {
@@ -61,9 +62,15 @@ CMessageCodec::CMessageCodec(const uint8_t* key, int keyBits, uint32_t cipherFla
   Init(key, keyBits, cipherFlags, compressionFlags);
 }
 
+CMessageCodec::CMessageCodec(const CodecParams& params) {
+  Init(params.key.data(), params.keyBits, params.cipherFlags, params.compressionFlags);
+  cipherKey_ = params.cipherKey.get();
+}
+
 int CMessageCodec::Init(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressionFlags) {
   key_ = key;
   keyBits_ = keyBits;
+  cipherKey_ = nullptr;
   cipherFlags_ = cipherFlags;
   compressionFlags_ = compressionFlags;
   return 1;
@@ -111,7 +118,7 @@ int CMessageCodec::EncodeCompressStage(CByteStream& stream) const {
     return 1;
   }
   uint8_t prefix[kCodecStagePrefix];
-  PutStagePrefix(prefix, compressionFlags_, stream.GetSize(), packed.GetSize());
+  PutCodecStagePrefix(prefix, compressionFlags_, stream.GetSize(), packed.GetSize());
   packed.Prepend(prefix, sizeof prefix);
   stream = std::move(packed);
   return 1;
@@ -137,6 +144,12 @@ int CMessageCodec::DecodeCompressStage(CByteStream& stream) const {
   return 1;
 }
 
+int CMessageCodec::RunCipher(const uint8_t* data, size_t length, uint8_t* out, size_t* outLength,
+                             uint32_t flags) const {
+  if (cipherKey_) return CCipherStage::Transform(*cipherKey_, data, length, out, outLength, flags);
+  return CCipherStage::Transform(key_, keyBits_, data, length, out, outLength, flags);
+}
+
 int CMessageCodec::EncodeCipherStage(CByteStream& stream) const {
   if (!cipherFlags_) {
     WrapStageOff(stream);
@@ -148,11 +161,8 @@ int CMessageCodec::EncodeCipherStage(CByteStream& stream) const {
   if (!CCipherStage::Transform(key_, keyBits_, nullptr, length, nullptr, &sealedLength, flags)) return 0;
   CByteStream sealed;
   sealed.Resize(kCodecStagePrefix + sealedLength);
-  if (!CCipherStage::Transform(key_, keyBits_, stream.GetData(), length, sealed.GetData(kCodecStagePrefix),
-                               &sealedLength, flags)) {
-    return 0;
-  }
-  PutStagePrefix(sealed.GetData(), cipherFlags_, length, sealedLength);
+  if (!RunCipher(stream.GetData(), length, sealed.GetData(kCodecStagePrefix), &sealedLength, flags)) return 0;
+  PutCodecStagePrefix(sealed.GetData(), cipherFlags_, length, sealedLength);
   stream = std::move(sealed);
   return 1;
 }
@@ -179,10 +189,8 @@ int CMessageCodec::DecodeCipherStage(CByteStream& stream) const {
   CCipherStage::Transform(key_, keyBits_, nullptr, prefix.remaining, nullptr, &plainLength, flags);
   CByteStream plain;
   plain.Resize(plainLength);
-  if (!CCipherStage::Transform(key_, keyBits_, stream.GetData(kCodecStagePrefix), prefix.remaining,
-                               plain.GetData(), &plainLength, flags)) {
+  if (!RunCipher(stream.GetData(kCodecStagePrefix), prefix.remaining, plain.GetData(), &plainLength, flags))
     return 0;
-  }
   // The pad bytes are never looked at: the header's input length cuts them.
   plain.Resize(prefix.header.inputLength);
   stream = std::move(plain);

@@ -110,6 +110,7 @@ void CNetConnection::Close() {
 }
 
 void CNetConnection::CloseLocked() {
+  connected_ = false;
   stopEvent_.Set();
   MarkPeersClosing();
   if (socketThread_.joinable()) {
@@ -148,10 +149,22 @@ long CNetConnection::SendBytes(const void* data, size_t size, int* error) {
 }
 
 size_t CNetConnection::SendAll(const uint8_t* data, size_t size) {
+  return SendAllPieces(data, size, nullptr, 0);
+}
+
+size_t CNetConnection::SendAllPieces(const uint8_t* first, size_t firstSize, const uint8_t* second,
+                                     size_t secondSize) {
+  const size_t size = firstSize + secondSize;
   size_t sent = 0;
   while (sent < size) {
     int error = 0;
-    long n = SendBytes(data + sent, size - sent, &error);
+    long n;
+    if (sent < firstSize && secondSize)
+      n = plat::SendSomeGathered(socket_.load(), first + sent, firstSize - sent, second, secondSize, &error);
+    else if (sent < firstSize)
+      n = SendBytes(first + sent, firstSize - sent, &error);
+    else
+      n = SendBytes(second + (sent - firstSize), size - sent, &error);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
@@ -178,17 +191,30 @@ int CNetConnection::SendRaw(const void* data, int length) {
 
 int CNetConnection::SendChunks(const CByteStream& records, int32_t messageId, int responseExpected,
                                int crcFlag, NetPeer& peer) {
-  if (socket_.load() < 0 || !IsConnected()) return 0;
-  return peer.writer.SendFragments(records.GetData(), records.GetSize(), messageId, responseExpected,
-                                   crcFlag == 1 || alwaysCrc_ != 0,
-                                   [&](const CByteStream& frame) { return SendPacket(frame) == 1; });
+  // Once the socket was seen connected it is taken as such for the rest of
+  // the opening: a peer that went away since is reported by the send itself,
+  // so no system call asks again for every message.
+  if (socket_.load() < 0) return 0;
+  if (!connected_) {
+    if (!IsConnected()) return 0;
+    connected_ = true;
+  }
+  return peer.writer.SendFragmentPieces(
+      records.GetData(), records.GetSize(), messageId, responseExpected, crcFlag == 1 || alwaysCrc_ != 0,
+      [&](const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize) {
+        return SendFrame(head, headSize, chunk, chunkSize) == 1;
+      });
 }
 
 int CNetConnection::SendPacket(const CByteStream& frame) {
+  return SendFrame(frame.GetData(), frame.GetSize(), nullptr, 0);
+}
+
+int CNetConnection::SendFrame(const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize) {
   std::lock_guard lock(sendLock_);
   if (broken_) return 0;
-  size_t sent = SendAll(frame.GetData(), frame.GetSize());
-  if (sent == frame.GetSize()) return 1;
+  size_t sent = SendAllPieces(head, headSize, chunk, chunkSize);
+  if (sent == headSize + chunkSize) return 1;
   // Part of the frame is out: the peer would misread every later frame.
   if (sent > 0) BreakConnection();
   return 0;

@@ -133,6 +133,12 @@ class CNetConnection {
   class RunningRequest;
 
   void CloseLocked();
+  // One frame as its head and its chunk (none for a frame in one piece),
+  // whole or not at all as far as the peer can tell; 1 when it all went out.
+  int SendFrame(const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize);
+  // Sends both pieces as one run of bytes, waiting out full buffers; the
+  // number of bytes sent.
+  size_t SendAllPieces(const uint8_t* first, size_t firstSize, const uint8_t* second, size_t secondSize);
   CodecParams GetCodecParams();
   void HandleSocketNotify(plat::LPARAM lParam);
   int CutFrames(NetPeer& peer);
@@ -147,6 +153,9 @@ class CNetConnection {
   int WaitForResponse(NetPeer& peer, int32_t id, uint32_t timeoutMs, NetMessage* response, int* timedOut);
 
   std::atomic<int> socket_{-1};
+  // Set once a send of this opening found the socket connected; cleared when
+  // it closes.
+  std::atomic<bool> connected_{false};
   std::atomic<int> connectionId_{0};
   const int alwaysCrc_;
   const int maxChunk_;

@@ -123,19 +123,34 @@ size_t CNetConnection::DrainSocket(std::vector<PeerPtr>& touched) {
   // peer that never stops sending cannot grow the receive buffer without
   // bound; data still waiting brings FD_READ again.
   constexpr size_t kMaxDrainBytes = 1 << 20;
-  std::vector<uint8_t> buffer(GetReadSize());
+  const size_t readSize = GetReadSize();
+  // The peers change only while the socket thread is not running.
+  PeerPtr peer = FindPeer("", 0);
+  if (!peer) peer = GetFirstPeer();
+  std::vector<uint8_t> discard;
   size_t total = 0;
   while (total < kMaxDrainBytes) {
     int error = 0;
-    long n = RecvBytes(buffer.data(), buffer.size(), &error);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
-    PeerPtr peer = FindPeer("", 0);
-    if (!peer) peer = GetFirstPeer();
-    if (!peer) continue;
-    if (!OnRawData(*peer, buffer.data(), static_cast<size_t>(n)))
-      peer->receiver.Append(buffer.data(), static_cast<size_t>(n));
-    if (std::find(touched.begin(), touched.end(), peer) == touched.end()) touched.push_back(peer);
+    // The bytes are received straight into the peer's receive buffer.
+    uint8_t* at = nullptr;
+    if (peer) {
+      at = peer->receiver.Cutter().PrepareAppend(readSize);
+    } else {
+      discard.resize(readSize);
+      at = discard.data();
+    }
+    long n = RecvBytes(at, readSize, &error);
+    const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+    if (peer) {
+      peer->receiver.Cutter().CommitAppend(got);
+      // Bytes a derived class takes do not stay in the receive buffer.
+      if (got && OnRawData(*peer, at, got)) peer->receiver.Cutter().CommitAppend(0);
+      if (got && std::find(touched.begin(), touched.end(), peer) == touched.end()) touched.push_back(peer);
+    }
+    total += got;
+    // A short read emptied the socket: asking again would only meet
+    // EWOULDBLOCK. Bytes that arrive later bring FD_READ again.
+    if (got < readSize) break;
   }
   return total;
 }
@@ -150,16 +165,17 @@ int CNetConnection::DeliverResponse(const uint8_t* buffer, size_t length, NetPee
   NetMessagePtr message;
   if (!DecodeNetMessage(buffer, length, info, message, codec, maxChunk_)) return 0;
   int32_t id = info->messageId;
-  // Stored and signalled under the reassembly lock, so that a request that
-  // registers a newer id afterwards resets the event after this set.
-  peer.receiver.Responses().ClearIfExpected(id, [&] {
-    {
-      std::lock_guard lock(peer.responseLock);
-      peer.storedResponse = std::move(message);
-      peer.storedResponseId = id;
-    }
-    peer.event.Set();
+  // Stored under the reassembly lock, so that a request that registers a
+  // newer id afterwards never finds this response taken for its own; then
+  // signalled once that lock is let go, since the woken requester takes it
+  // for its next request at once. A set that reaches a newer request is
+  // harmless: its wait finds no response under its id and waits again.
+  bool stored = peer.receiver.Responses().ClearIfExpected(id, [&] {
+    std::lock_guard lock(peer.responseLock);
+    peer.storedResponse = std::move(message);
+    peer.storedResponseId = id;
   });
+  if (stored) peer.event.Set();
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "net/BytePieces.h"
 #include "net/MessageChunks.h"
 #include "net/MessageCodec.h"
 #include "platform/base/Bytes.h"
@@ -68,11 +69,54 @@ bool ReadNetMessageInfo(plat::ByteReader& reader, NetMessageInfo* info) {
   return true;
 }
 
-int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int maxChunk,
-                     CByteStream& records) {
-  if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
+namespace {
+
+// The plain bytes up to the data, with the compress stage (off) in front:
+// [compress stage prefix 20][header 24][u32 data length]. 48 bytes, three
+// whole cipher blocks, so the data that follows starts on a block.
+constexpr size_t kPlainHead = kCodecStagePrefix + kNetMessagePlainPrefix;
+
+void PutPlainHead(uint8_t* at, const NetMessage& message) {
+  const size_t plain = kNetMessagePlainPrefix + static_cast<size_t>(message.length);
+  PutCodecStagePrefix(at, 0, plain, plain);
+  PutMessageHeader(at + kCodecStagePrefix, message.header);
+  plat::PutI32(at, kCodecStagePrefix + kNetMessageHeaderSize, message.length);
+}
+
+// Compression off, the cipher stage off or plain AES: the stages' output is
+// written straight into the chunk records, the cipher reading the message's
+// head and data where they lie. The bytes are those of the staged road.
+int EncodeIntoRecords(const NetMessage& message, const CodecParams& codec, int maxChunk,
+                      CByteStream& records) {
+  const bool aes = codec.cipherFlags == CODEC_CIPHER_AES;
+  if (aes && !codec.cipherKey) return 0;
+  const size_t inner = kPlainHead + static_cast<size_t>(message.length);
+  const size_t payload = aes ? CAesCipher::EncryptedLength(inner) : inner;
+  if (!LayOutMessageChunks(kCodecStagePrefix + payload, records, maxChunk)) return 0;
+  RecordCursor<uint8_t> out(records.GetData(), records.GetSize());
+  uint8_t outer[kCodecStagePrefix];
+  PutCodecStagePrefix(outer, codec.cipherFlags, inner, payload);
+  WritePieces(out, outer, sizeof outer);
+
+  uint8_t head[kPlainHead];
+  PutPlainHead(head, message);
+  PieceCursor<const uint8_t> in;
+  in.Add(head, sizeof head);
+  in.Add(message.data, static_cast<size_t>(message.length));
+  if (!aes) {
+    CopyPieces(in, out, inner);
+    return 1;
+  }
+  CCipherKey::Lease cipher = codec.cipherKey->Borrow();
+  if (cipher && RunBlocksOverPieces(*cipher, true, in, out, payload)) return 1;
+  records.Resize(0);
+  return 0;
+}
+
+// The road through the codec's stages, for compression and any other flags.
+int EncodeThroughStages(const NetMessage& message, const CodecParams& codec, int maxChunk,
+                        CByteStream& records) {
   size_t length = static_cast<size_t>(message.length);
-  if (length > kMaxNetMessageBytes - kNetMessagePlainPrefix) return 0;
   // Room in front for the two stage prefixes, so that a stage that is off
   // wraps the bytes without moving them.
   CByteStream plain;
@@ -82,9 +126,105 @@ int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int ma
   plat::PutI32(plain.GetData(), kNetMessageHeaderSize, message.length);
   if (length) std::memcpy(plain.GetData(kNetMessagePlainPrefix), message.data, length);
 
-  CMessageCodec encoder(codec.key.data(), codec.keyBits, codec.cipherFlags, codec.compressionFlags);
+  CMessageCodec encoder(codec);
   if (!encoder.Process(plain, CODEC_ENCODE)) return 0;
   return SplitMessageChunks(plain.GetData(), plain.GetSize(), records, maxChunk) > 0 ? 1 : 0;
+}
+
+enum class Decoded { kDone, kFailed, kThroughStages };
+
+// Reads the message at the start of the compress stage's output (stage
+// off) from `in`: the header, the length and `available` bytes after them
+// at most; the data goes straight into the message's own block.
+template <typename In>
+Decoded ReadPlainMessage(const uint8_t head[kPlainHead], In& in, size_t available, NetMessagePtr& message,
+                         bool decrypt, CAesCipher* cipher) {
+  plat::ByteReader reader(head + kCodecStagePrefix, kNetMessagePlainPrefix);
+  NetMessageHeader header = ReadMessageHeader(reader);
+  int32_t dataLength = reader.I32();
+  if (dataLength < 0 || static_cast<size_t>(dataLength) > available) return Decoded::kFailed;
+  auto made = NetMessagePtr(new NetMessage);
+  made->header = header;
+  made->length = dataLength;
+  if (dataLength > 0) {
+    size_t n = static_cast<size_t>(dataLength);
+    made->data = new uint8_t[n];
+    PieceCursor<uint8_t> out;
+    out.Add(made->data, n);
+    if (!decrypt)
+      CopyPieces(in, out, n);
+    else if (!RunBlocksOverPieces(*cipher, false, in, out, CAesCipher::WholeBlocksLength(n)))
+      return Decoded::kFailed;
+  }
+  message = std::move(made);
+  return Decoded::kDone;
+}
+
+// The decoding of the staged road (cipher stage, then compress stage, then
+// the message) over the records where they lie, for the compress stage off;
+// kThroughStages hands a compressed message to the stages.
+Decoded DecodeFromRecords(const uint8_t* records, size_t size, size_t encodedLength, const CodecParams& codec,
+                          NetMessagePtr& message) {
+  RecordCursor<const uint8_t> in(records, size);
+  if (encodedLength < kCodecStagePrefix) return Decoded::kFailed;
+  uint8_t outer[kCodecStagePrefix];
+  ReadPieces(in, outer, sizeof outer);
+  const uint32_t flags = plat::GetU32(outer, 0);
+  const uint32_t inputLength = plat::GetU32(outer, 4);
+  const uint32_t payloadLength = plat::GetU32(outer, 16);
+  const size_t remaining = encodedLength - kCodecStagePrefix;
+  uint8_t head[kPlainHead];
+  if (flags == 0) {
+    // The cipher stage is off: the compress stage follows as it stands.
+    if (remaining < kPlainHead) return Decoded::kThroughStages;
+    ReadPieces(in, head, sizeof head);
+    if (plat::GetU32(head, 0) != 0) return Decoded::kThroughStages;
+    return ReadPlainMessage(head, in, remaining - kPlainHead, message, false, nullptr);
+  }
+  if (flags != CODEC_CIPHER_AES || remaining != payloadLength || remaining < inputLength || remaining == 0 ||
+      !codec.cipherKey)
+    return Decoded::kFailed;
+  if (inputLength < kPlainHead) return Decoded::kThroughStages;
+  CCipherKey::Lease cipher = codec.cipherKey->Borrow();
+  if (!cipher) return Decoded::kFailed;
+  PieceCursor<uint8_t> headOut;
+  headOut.Add(head, sizeof head);
+  if (!RunBlocksOverPieces(*cipher, false, in, headOut, sizeof head)) return Decoded::kFailed;
+  if (plat::GetU32(head, 0) != 0) return Decoded::kThroughStages;
+  // The pad bytes past the input length are never looked at.
+  return ReadPlainMessage(head, in, inputLength - kPlainHead, message, true, &*cipher);
+}
+
+// Decoding through the codec's stages over the joined records.
+int DecodeThroughStages(const uint8_t* records, size_t size, const CodecParams& codec, int maxChunk,
+                        NetMessagePtr& message) {
+  CByteStream plain;
+  if (!JoinMessageChunks(records, size, plain, maxChunk)) return 0;
+  CMessageCodec decoder(codec);
+  if (!decoder.Process(plain, CODEC_DECODE)) return 0;
+
+  plat::ByteReader reader(plain.GetData(), plain.GetSize());
+  NetMessageHeader header = ReadMessageHeader(reader);
+  int32_t dataLength = reader.I32();
+  std::span<const uint8_t> data = reader.View(dataLength < 0 ? SIZE_MAX : static_cast<size_t>(dataLength));
+  if (!reader.ok()) return 0;
+  message.reset(new NetMessage);
+  message->header = header;
+  message->length = dataLength;
+  message->data = CopyData(data.data(), dataLength);
+  return 1;
+}
+
+}  // namespace
+
+int EncodeNetMessage(const NetMessage& message, const CodecParams& codec, int maxChunk,
+                     CByteStream& records) {
+  if (message.length < 0 || (message.length > 0 && !message.data)) return 0;
+  size_t length = static_cast<size_t>(message.length);
+  if (length > kMaxNetMessageBytes - kNetMessagePlainPrefix) return 0;
+  if (codec.compressionFlags == 0 && (codec.cipherFlags == 0 || codec.cipherFlags == CODEC_CIPHER_AES))
+    return EncodeIntoRecords(message, codec, maxChunk, records);
+  return EncodeThroughStages(message, codec, maxChunk, records);
 }
 
 int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMessageInfo>& info,
@@ -96,21 +236,21 @@ int DecodeNetMessage(const uint8_t* buffer, size_t length, std::unique_ptr<NetMe
   if (!ReadNetMessageInfo(reassembled, &infoRecord)) return 0;
   std::span<const uint8_t> records = reassembled.View(reassembled.remaining());
 
-  CByteStream plain;
-  if (!JoinMessageChunks(records.data(), records.size(), plain, maxChunk)) return 0;
-  CMessageCodec decoder(codec.key.data(), codec.keyBits, codec.cipherFlags, codec.compressionFlags);
-  if (!decoder.Process(plain, CODEC_DECODE)) return 0;
-
-  plat::ByteReader reader(plain.GetData(), plain.GetSize());
-  NetMessageHeader header = ReadMessageHeader(reader);
-  int32_t dataLength = reader.I32();
-  std::span<const uint8_t> data = reader.View(dataLength < 0 ? SIZE_MAX : static_cast<size_t>(dataLength));
-  if (!reader.ok()) return 0;
-
+  size_t encodedLength = 0;
+  if (!CheckMessageChunks(records.data(), records.size(), maxChunk, &encodedLength)) return 0;
+  switch (DecodeFromRecords(records.data(), records.size(), encodedLength, codec, message)) {
+    case Decoded::kDone:
+      break;
+    case Decoded::kFailed:
+      message.reset();
+      return 0;
+    case Decoded::kThroughStages:
+      if (!DecodeThroughStages(records.data(), records.size(), codec, maxChunk, message)) {
+        message.reset();
+        return 0;
+      }
+      break;
+  }
   info = std::make_unique<NetMessageInfo>(infoRecord);
-  message.reset(new NetMessage);
-  message->header = header;
-  message->length = dataLength;
-  message->data = CopyData(data.data(), dataLength);
   return 1;
 }

@@ -2,12 +2,49 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
+// The reflected CRC-32 (polynomial 0xEDB88320) eight bytes a step: table k
+// gives the CRC of a byte followed by k zero bytes.
+using Crc32Tables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr Crc32Tables MakeCrc32Tables() {
+  Crc32Tables tables{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ ((c & 1) ? 0xEDB88320u : 0);
+    tables[0][i] = c;
+  }
+  for (size_t k = 1; k < tables.size(); ++k)
+    for (uint32_t i = 0; i < 256; ++i)
+      tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+  return tables;
+}
+
+constexpr Crc32Tables kCrc32Tables = MakeCrc32Tables();
+
+// Below this many bytes the table loop beats zlib's crc32, which is built for
+// long runs and takes two or three times as long on a frame's 60-byte head.
+constexpr size_t kShortCrcBytes = 256;
+
+uint32_t ContinueShortCrc32(uint32_t crc, const uint8_t* data, size_t size) {
+  const auto& t = kCrc32Tables;
+  uint32_t c = ~crc;
+  for (; size >= 8; data += 8, size -= 8) {
+    const uint32_t low = plat::GetU32(data, 0) ^ c, high = plat::GetU32(data, 4);
+    c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+        t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; size; ++data, --size) c = t[0][(c ^ *data) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
 uint32_t ContinueCrc32(uint32_t crc, const uint8_t* data, size_t size) {
+  if (size < kShortCrcBytes) return ContinueShortCrc32(crc, data, size);
   // zlib's crc32 takes a uInt length; frames are far below that, but stay safe.
   while (size) {
     uInt step = size > 0x40000000 ? 0x40000000 : static_cast<uInt>(size);
@@ -64,23 +101,30 @@ uint32_t ComputePacketCrc(const uint8_t* frame, size_t size) {
   return ContinueCrc32(crc, frame + kPacketCrcOffset + 4, size - kPacketCrcOffset - 4);
 }
 
+int BuildPacketHead(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
+                    uint8_t* head) {
+  if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - kPacketLengthOverhead)) return 0;
+  plat::PutU32(head, 0, static_cast<uint32_t>(n + kPacketLengthOverhead));
+  NetPacketHeader out = header;
+  out.crcFlag = 0;
+  out.crc = 0;
+  PutPacketHeader(head, out);
+  plat::PutU32(head, kPacketChunkLengthOffset, static_cast<uint32_t>(n));
+  if (withCrc) {
+    // Taken while the CRC flag and CRC words are still 0.
+    uint32_t crc = ContinueCrc32(ContinueCrc32(0, head, kPacketChunkOffset), chunk, n);
+    plat::PutU32(head, kPacketCrcOffset, crc);
+    plat::PutU32(head, kPacketCrcFlagOffset, 1);
+  }
+  return 1;
+}
+
 int BuildPacket(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
                 CByteStream& frame) {
   if (n == 0 || n > static_cast<size_t>(kMaxPacketLength - kPacketLengthOverhead)) return 0;
   frame.Resize(kPacketChunkOffset + n);
-  uint8_t* p = frame.GetData();
-  plat::PutU32(p, 0, static_cast<uint32_t>(n + kPacketLengthOverhead));
-  NetPacketHeader out = header;
-  out.crcFlag = 0;
-  out.crc = 0;
-  PutPacketHeader(p, out);
-  plat::PutU32(p, kPacketChunkLengthOffset, static_cast<uint32_t>(n));
-  std::memcpy(p + kPacketChunkOffset, chunk, n);
-  if (withCrc) {
-    plat::PutU32(p, kPacketCrcOffset, ComputePacketCrc(p, frame.GetSize()));
-    plat::PutU32(p, kPacketCrcFlagOffset, 1);
-  }
-  return 1;
+  std::memcpy(frame.GetData(kPacketChunkOffset), chunk, n);
+  return BuildPacketHead(frame.GetData(kPacketChunkOffset), n, header, withCrc, frame.GetData());
 }
 
 int ValidatePacket(const uint8_t* frame, int32_t length) {

@@ -64,6 +64,14 @@ uint32_t ComputeCrc32(const uint8_t* data, size_t size);
 // the 20 bytes up to the end of the CRC word).
 uint32_t ComputePacketCrc(const uint8_t* frame, size_t size);
 
+// Writes the kPacketChunkOffset bytes that go out in front of a chunk of n
+// bytes (length word, header, chunk length word), so that a frame can be
+// sent as its head and its chunk where it lies. With withCrc the CRC over
+// head and chunk is stored and the CRC flag set to 1. 0 for a chunk of 0 or
+// more than 4000 bytes.
+int BuildPacketHead(const uint8_t* chunk, size_t n, const NetPacketHeader& header, bool withCrc,
+                    uint8_t* head);
+
 // Replaces `frame` with the frame of one chunk. With withCrc the CRC is
 // computed and stored, and the CRC flag set to 1. 0 for a chunk of 0 or more
 // than 4000 bytes.

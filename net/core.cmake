@@ -9,6 +9,7 @@ kvlm_add_library(net_core
     ${CMAKE_CURRENT_LIST_DIR}/Crc32Worker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ByteStream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AesCipher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CipherKey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CipherStage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompressStage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MessageCodec.cpp

@@ -1,17 +1,28 @@
 // Megapixels per second of the blitter's routines next to the equivalent
 // pixman composite (PIXMAN_OP_OVER on a8r8g8b8) and a memcpy of the same
-// bytes, printed with the ratios at the end of the run.
+// bytes, printed with the ratios of the medians at the end of the run.
+//
+// Rows: "ours" with the widest vectors the processor has, "ours_sse2" with
+// the kernels held to SSE2 (pixman 0.42 has SSE2 and SSSE3 paths only), and
+// for the rotations, besides pixman compositing the whole 2r x 2r square,
+// "pixman_clip" compositing only the spans the rotated image covers, which
+// is what the blitter draws. The memcpy source and destination lie apart in
+// memory (not at the same offset within a page, where the copy would slow to
+// a fraction of the machine's real speed).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/core/image/Blitter.h"
+#include "engine/core/image/BlitterRoutines.h"
 #include "platform/base/Random.h"
 
 namespace {
@@ -98,7 +109,22 @@ struct Scene {
   }
 };
 
-void RunOurs(benchmark::State& state, Size size, Op op) {
+bool IsRotation(Op op) {
+  return op == Op::kRotateNearest || op == Op::kRotateBilinear;
+}
+
+// Holds the kernels to the given vectors for one benchmark.
+class VectorsFor {
+ public:
+  explicit VectorsFor(BlitVectors vectors) : previous_(GetBlitVectors()) { SetBlitVectors(vectors); }
+  ~VectorsFor() { SetBlitVectors(previous_); }
+
+ private:
+  BlitVectors previous_;
+};
+
+void RunOurs(benchmark::State& state, Size size, Op op, BlitVectors vectors) {
+  VectorsFor held(vectors);
   Scene scene(size, op);
   ImageInfo image;
   image.width = static_cast<uint16_t>(size.w);
@@ -124,7 +150,7 @@ void RunOurs(benchmark::State& state, Size size, Op op) {
   params.centreY = scene.destH / 2;
   params.targetWidth = scene.targetW;
   params.targetHeight = scene.targetH;
-  if (op == Op::kRotateNearest || op == Op::kRotateBilinear) params.angle = kAngle;
+  if (IsRotation(op)) params.angle = kAngle;
   if (op == Op::kRotateBilinear) params.drawFlags = OBJF_SMOOTH_ROTATE;
   if (op == Op::kBilinearScale) params.drawFlags = OBJF_SMOOTH_SCALE;
   for (auto _ : state) {
@@ -136,7 +162,26 @@ void RunOurs(benchmark::State& state, Size size, Op op) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void RunPixman(benchmark::State& state, Size size, Op op) {
+// The rows of the destination the rotated image covers, as pixman maps them:
+// per row, the pixels whose centre the transform takes inside the source.
+std::vector<pixman_box32_t> DrawnSpans(const pixman_f_transform& f, int destW, int destH, int w, int h) {
+  std::vector<pixman_box32_t> boxes;
+  for (int y = 0; y < destH; ++y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < destW; ++x) {
+      pixman_f_vector v{{x + 0.5, y + 0.5, 1}};
+      pixman_f_transform_point(&f, &v);
+      if (v.v[0] >= 0 && v.v[0] < w && v.v[1] >= 0 && v.v[1] < h) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first >= 0) boxes.push_back({first, y, last + 1, y + 1});
+  }
+  return boxes;
+}
+
+void RunPixman(benchmark::State& state, Size size, Op op, bool clipToSpans) {
   Scene scene(size, op);
   pixman_image_t* src =
       pixman_image_create_bits(PIXMAN_a8r8g8b8, size.w, size.h, scene.source.data(), size.w * 4);
@@ -169,6 +214,14 @@ void RunPixman(benchmark::State& state, Size size, Op op) {
     bool bilinear = op == Op::kBilinearScale || op == Op::kRotateBilinear;
     pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
   }
+  pixman_region32_t spans;
+  pixman_region32_init(&spans);
+  if (clipToSpans) {
+    std::vector<pixman_box32_t> boxes = DrawnSpans(f, scene.destW, scene.destH, size.w, size.h);
+    pixman_region32_fini(&spans);
+    pixman_region32_init_rects(&spans, boxes.data(), static_cast<int>(boxes.size()));
+    pixman_image_set_clip_region32(dst, &spans);
+  }
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, scene.destW, scene.destH);
     benchmark::DoNotOptimize(scene.dest.data());
@@ -178,53 +231,71 @@ void RunPixman(benchmark::State& state, Size size, Op op) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
   pixman_image_unref(src);
   pixman_image_unref(dst);
+  pixman_region32_fini(&spans);
 }
 
 void RunMemcpy(benchmark::State& state, Size size, Op op) {
   Scene scene(size, op);
-  std::vector<uint32_t> from(size_t(scene.pixels)), to(size_t(scene.pixels));
+  // One block: the source at its start, the destination past it at half a
+  // page's offset.
+  const size_t bytes = size_t(scene.pixels) * 4;
+  const size_t gap = (bytes + 4095) / 4096 * 4096 + 2048;
+  std::unique_ptr<uint8_t, decltype(&std::free)> block(
+      static_cast<uint8_t*>(std::aligned_alloc(4096, (gap + bytes + 4095) / 4096 * 4096)), &std::free);
+  uint8_t* from = block.get();
+  uint8_t* to = block.get() + gap;
+  std::memset(from, 0x5A, bytes);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * 4);
-    benchmark::DoNotOptimize(to.data());
+    std::memcpy(to, from, bytes);
+    benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
   }
   state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(scene.pixels) * 1e-6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Keeps each benchmark's median Mpix/s (or its single run's) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto it = run.counters.find("Mpix/s");
-      if (it == run.counters.end()) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      rates[run.run_name.function_name] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 std::string Name(const char* op, const char* who, Size s) {
   return std::string(op) + "/" + who + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
 }
 
-void PrintRatios(const RatioReporter& reporter) {
-  std::printf("\n%-20s %-10s %10s %10s %10s %8s %8s\n", "routine", "size", "ours", "pixman", "memcpy",
-              "/pixman", "/memcpy");
+// The goals: ours over the anchor in the named column, for every size.
+struct Goal {
+  Op op;
+  const char* over;  // "pixman" or "pixman_clip"
+  bool sse2;         // the SSE2 row
+  double atLeast;
+};
+constexpr Goal kGoals[] = {
+    {Op::kRotateBilinear, "pixman_clip", false, 2.0},
+    {Op::kBilinearScale, "pixman", false, 1.0},
+    {Op::kAlphaBlend, "pixman", true, 1.0},
+    {Op::kNearestScale, "pixman", true, 1.0},
+};
+
+void PrintRatios(const bench::MedianReporter& reporter) {
+  std::printf("\nMpix/s, medians of the repetitions; ratios of medians\n");
+  std::printf("%-18s %-9s %8s %8s %8s %8s %8s %7s %7s %7s %7s  %s\n", "routine", "size", "ours", "sse2",
+              "pixman", "pix_clip", "memcpy", "/pixman", "sse2/px", "/clip", "/memcpy", "goal");
   for (const OpInfo& op : kOps)
     for (Size s : kSizes) {
-      auto get = [&](const char* who) {
-        auto it = reporter.rates.find(Name(op.name, who, s));
-        return it == reporter.rates.end() ? 0.0 : it->second;
-      };
-      double ours = get("ours"), pixman = get("pixman"), copy = get("memcpy");
+      auto get = [&](const char* who) { return reporter.MedianCounter(Name(op.name, who, s), "Mpix/s"); };
+      const double ours = get("ours"), sse2 = get("ours_sse2"), pixman = get("pixman"),
+                   clip = get("pixman_clip"), copy = get("memcpy");
       if (ours == 0) continue;
+      auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
       std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
-      std::printf("%-20s %-10s %10.1f %10.1f %10.1f %8.2f %8.3f\n", op.name, size.c_str(), ours, pixman, copy,
-                  pixman ? ours / pixman : 0, copy ? ours / copy : 0);
+      std::printf("%-18s %-9s %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f %7.2f %7.3f ", op.name, size.c_str(),
+                  ours, sse2, pixman, clip, copy, ratio(ours, pixman), ratio(sse2, pixman), ratio(ours, clip),
+                  ratio(ours, copy));
+      for (const Goal& goal : kGoals) {
+        if (goal.op != op.op) continue;
+        const double anchor = std::string(goal.over) == "pixman" ? pixman : clip;
+        const double got = ratio(goal.sse2 ? sse2 : ours, anchor);
+        std::printf(" %s/%s >= %.1fx %s", goal.sse2 ? "sse2" : "ours",
+                    goal.over == std::string("pixman") ? "pixman" : "clip", goal.atLeast,
+                    got >= goal.atLeast ? "met" : "MISSED");
+      }
+      std::printf("\n");
     }
 }
 
@@ -233,19 +304,24 @@ void PrintRatios(const RatioReporter& reporter) {
 int main(int argc, char** argv) {
   for (const OpInfo& op : kOps)
     for (Size s : kSizes) {
-      benchmark::RegisterBenchmark(Name(op.name, "ours", s).c_str(), RunOurs, s, op.op);
-      benchmark::RegisterBenchmark(Name(op.name, "pixman", s).c_str(), RunPixman, s, op.op);
+      benchmark::RegisterBenchmark(Name(op.name, "ours", s).c_str(), RunOurs, s, op.op, BlitVectors::kAvx2);
+      benchmark::RegisterBenchmark(Name(op.name, "ours_sse2", s).c_str(), RunOurs, s, op.op,
+                                   BlitVectors::kSse2);
+      benchmark::RegisterBenchmark(Name(op.name, "pixman", s).c_str(), RunPixman, s, op.op, false);
+      if (IsRotation(op.op))
+        benchmark::RegisterBenchmark(Name(op.name, "pixman_clip", s).c_str(), RunPixman, s, op.op, true);
       benchmark::RegisterBenchmark(Name(op.name, "memcpy", s).c_str(), RunMemcpy, s, op.op);
     }
-  // Medians of five runs unless the command line says otherwise: the ratios
-  // should not hang on one noisy sample.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
+  // Medians of five repetitions, interleaved at random, unless the command
+  // line says otherwise: the ratios should not hang on one noisy sample.
+  std::vector<char*> args =
+      bench::WithDefaults(argc, argv,
+                          {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                           "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2"});
   int count = static_cast<int>(args.size());
-  char** arguments = args.data();
-  benchmark::Initialize(&count, arguments);
-  RatioReporter reporter;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

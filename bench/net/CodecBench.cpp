@@ -1,18 +1,18 @@
 // The message road of the connection, encode + frame + cut + reassemble +
-// decode, for 1 KB, 64 KB and 1 MB messages with AES on and off, side by
-// side with what the same bytes cost through bare OpenSSL AES-ECB and zlib's
-// crc32. The ratios are printed at the end of the run, from the fastest
-// repetition of each: on a shared machine run it with
-// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+// decode, for 1 KB, 4 KB (game-sized), 64 KB and 1 MB messages with AES on
+// and off, side by side with what the same bytes cost through bare OpenSSL
+// AES-ECB and zlib's crc32. The ratios printed at the end divide the median
+// of each side's repetitions (five, interleaved at random, unless the
+// command line says otherwise), beside the goal for each size.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "net/FrameWriter.h"
 #include "net/NetMessage.h"
 #include "net/PacketReceiver.h"
@@ -22,7 +22,7 @@ namespace {
 // A benchmark key, nothing more.
 const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                           0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
-const int64_t kSizes[] = {1024, 64 * 1024, 1024 * 1024};
+const int64_t kSizes[] = {1024, 4 * 1024, 64 * 1024, 1024 * 1024};
 
 std::vector<uint8_t> Payload(size_t size) {
   std::vector<uint8_t> data(size);
@@ -64,14 +64,17 @@ void BM_Codec(benchmark::State& state) {
   CPacketReceiver receiver;
   DecodingDelivery delivery(cipherFlags);
   CByteStream records;
-  auto sink = [&](const CByteStream& frame) {
-    receiver.Append(frame.GetData(), frame.GetSize());
+  // Each frame's two pieces arrive in the receive buffer as the socket
+  // would put them there.
+  auto sink = [&](const uint8_t* head, size_t headSize, const uint8_t* chunk, size_t chunkSize) {
+    receiver.Append(head, headSize);
+    receiver.Append(chunk, chunkSize);
     return receiver.ProcessFrames({}, delivery) == 1;
   };
   const CodecParams codec(kKey, 128, cipherFlags, 0);
   for (auto _ : state) {
     EncodeNetMessage(message, codec, 4000, records);
-    writer.SendFragments(records.GetData(), records.GetSize(), writer.NextMessageId(), 0, true, sink);
+    writer.SendFragmentPieces(records.GetData(), records.GetSize(), writer.NextMessageId(), 0, true, sink);
   }
   if (delivery.decoded != static_cast<int64_t>(state.iterations())) state.SkipWithError("a message was lost");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
@@ -136,36 +139,33 @@ void BM_CutSmallFrames(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_Codec)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}});
-BENCHMARK(BM_Bare)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2]}, {0, 1}});
+BENCHMARK(BM_Codec)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2], kSizes[3]}, {0, 1}});
+BENCHMARK(BM_Bare)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2], kSizes[3]}, {0, 1}});
 BENCHMARK(BM_CutSmallFrames);
 
-// Keeps each benchmark's fastest time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      double time = run.GetAdjustedRealTime();
-      auto it = times.find(name);
-      if (it == times.end() || time < it->second) times[name] = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+// The ratio each size should stay under with AES on (0: none set).
+double GoalFor(int64_t size) {
+  if (size <= 4096) return 2.0;
+  if (size <= 64 * 1024) return 1.3;
+  return 0;
+}
 
-void PrintRatios(const RatioReporter& reporter) {
-  std::printf("\ncodec round trip / bare AES-ECB + crc32 of the same bytes\n");
+void PrintRatios(const bench::MedianReporter& reporter) {
+  std::printf("\ncodec round trip / bare AES-ECB + crc32 of the same bytes (medians)\n");
+  std::printf("  %-7s %8s %12s %12s %8s %6s\n", "AES", "bytes", "codec ns", "bare ns", "ratio", "goal");
   for (int aes = 0; aes <= 1; ++aes) {
     for (int64_t size : kSizes) {
       std::string args = "/" + std::to_string(size) + "/" + std::to_string(aes);
-      auto codec = reporter.times.find("BM_Codec" + args);
-      auto bare = reporter.times.find("BM_Bare" + args);
-      if (codec == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) continue;
-      std::printf("  AES %-3s %8lld bytes: %6.2fx\n", aes ? "on" : "off", static_cast<long long>(size),
-                  codec->second / bare->second);
+      double codec = reporter.MedianTime("BM_Codec" + args);
+      double bare = reporter.MedianTime("BM_Bare" + args);
+      if (codec <= 0 || bare <= 0) continue;
+      double goal = aes ? GoalFor(size) : 0;
+      std::printf("  %-7s %8lld %12.0f %12.0f %7.2fx", aes ? "on" : "off", static_cast<long long>(size),
+                  codec, bare, codec / bare);
+      if (goal > 0)
+        std::printf(" %5.1fx %s\n", goal, codec / bare <= goal ? "met" : "MISSED");
+      else
+        std::printf("\n");
     }
   }
 }
@@ -173,9 +173,12 @@ void PrintRatios(const RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  std::vector<char*> args = bench::WithDefaults(
+      argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

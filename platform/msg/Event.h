@@ -3,6 +3,7 @@
 // once (see Message.h for MsgWaitForMultipleObjects).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -33,18 +34,26 @@ class Event {
   int Fd() const { return fd_; }
   // What a wait does once it sees the event set: true when the wait may
   // return for it (an auto-reset event is consumed here; false when another
-  // waiter took it first).
-  bool TryTake();
+  // waiter took it first). `woken`: the wait's poll found the descriptor
+  // readable, which a Set racing a Reset can leave behind with the event
+  // clear; that leftover is drained here, so the next poll sleeps again.
+  bool TryTake(bool woken = false);
 
  private:
   void DrainLocked();
 
   int fd_;
   bool manual_;
-  // Mirrors the eventfd's state; taken by Set and by every waiter, so the
-  // set/wait pair orders memory the way a kernel event does.
+  // The event's state; taken by Set and by every waiter, so the set/wait
+  // pair orders memory the way a kernel event does. The descriptor follows
+  // it: Set writes after letting go of the lock (a waiter that the write
+  // wakes finds the lock free instead of sleeping on it), so for a moment a
+  // set event may not be readable yet, or a reset one still readable.
   std::mutex mutex_;
   bool set_ = false;
+  // Sets whose write is still under way; the destructor waits for them, so
+  // an event freed by the waiter that a Set released is never written after.
+  std::atomic<int> writing_{0};
 };
 
 // Waits for one event. WAIT_OBJECT_0 or WAIT_TIMEOUT.

@@ -126,6 +126,8 @@ LRESULT DispatchMessage(const MSG* msg);
 // A window timer (wnd given, id as chosen) or a thread timer (wnd null, a new
 // id is returned). WM_TIMER is generated when the queue holds nothing else
 // and the timer is due; a late thread gets one WM_TIMER, never a backlog.
+// Ticks keep the phase set by SetTimer: each falls due a whole number of
+// periods after it, the periods missed by a late thread skipped.
 // Returns the id, 0 on failure.
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TimerProc proc = nullptr);
 bool KillTimer(HWND wnd, UINT_PTR id);

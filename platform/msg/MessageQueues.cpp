@@ -56,7 +56,10 @@ bool TakeMessage(ThreadQueue& q, MSG* msg, bool remove) {
   uint64_t now = GetTickCount64();
   if (Timer* t = EarliestDueLocked(q, now)) {
     *msg = MSG{t->wnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), static_cast<DWORD>(now), {}};
-    if (remove) t->due = now + t->interval;
+    // The next tick keeps the timer's phase, so a 5 ms timer ticks 200 times
+    // a second however late each retrieval is; the periods a late thread
+    // missed are skipped, never made up.
+    if (remove) t->due += t->interval * ((now - t->due) / t->interval + 1);
     return true;
   }
   return false;

@@ -19,16 +19,18 @@ bool HasInputLocked(ThreadQueue& q, Input kind) {
 }
 
 // One poll over the events, the queue's wake-up and (for a full wait) the
-// queue's sockets, until `wakeAt` at the latest.
-void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadline wakeAt) {
-  std::vector<pollfd> fds;
-  fds.reserve(events.size() + 4);
+// queue's sockets, until `wakeAt` at the latest. `fds` keeps what poll saw:
+// the events' entries come first, in order.
+void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadline wakeAt,
+              std::vector<pollfd>& fds) {
+  fds.clear();
   for (Event* e : events) fds.push_back({e->Fd(), POLLIN, 0});
   size_t firstSocket = fds.size();
   if (q) {
     fds.push_back({q->wake.Fd(), POLLIN, 0});
     if (kind == Input::All) {
-      std::vector<int> sources;
+      thread_local std::vector<int> sources;
+      sources.clear();
       detail::AppendThreadWaitSourceFds(sources);
       for (int fd : sources) fds.push_back({fd, POLLIN, 0});
     }
@@ -41,7 +43,7 @@ void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadli
   }
   int n = poll(fds.data(), fds.size(), PollTimeoutFor(wakeAt));
   if (!q) return;
-  q->wake.TryTake();
+  q->wake.TryTake(fds[events.size()].revents != 0);
   if (n <= 0 || firstSocket == fds.size()) return;
   std::vector<Posted> notes;
   {
@@ -57,9 +59,12 @@ void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadli
 }  // namespace
 
 uint32_t WaitForInput(ThreadQueue* q, std::span<Event* const> events, Deadline deadline, Input kind) {
+  // The poll list of this wait, kept from wait to wait so that a wait costs
+  // no allocation; a wait never runs inside another one's poll.
+  thread_local std::vector<pollfd> fds;
   for (bool polled = false;; polled = true) {
     for (size_t i = 0; i < events.size(); ++i)
-      if (events[i]->TryTake()) return WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+      if (events[i]->TryTake(polled && fds[i].revents != 0)) return WAIT_OBJECT_0 + static_cast<uint32_t>(i);
     if (q && kind == Input::All) detail::PumpThreadWaitSource();
     Deadline wakeAt = deadline;
     if (q && kind != Input::None) {
@@ -68,7 +73,7 @@ uint32_t WaitForInput(ThreadQueue* q, std::span<Event* const> events, Deadline d
       if (kind == Input::All) wakeAt = wakeAt.Min(NextTimerLocked(*q)).Min(detail::ThreadWaitSourceWake());
     }
     if (polled && deadline.Passed()) return WAIT_TIMEOUT;
-    PollOnce(q, events, kind, wakeAt);
+    PollOnce(q, events, kind, wakeAt, fds);
   }
 }
 

@@ -25,6 +25,16 @@ QueuePtr QueueOfSocket(int sock) {
   return q == Reg().queues.end() ? nullptr : q->second;
 }
 
+// The queue of the calling thread when it watches the socket (no registry
+// lookup), else the queue of the thread that does.
+QueuePtr OwnedQueueOfSocket(int sock) {
+  if (QueuePtr own = CurrentQueue()) {
+    std::lock_guard lock(own->mutex);
+    if (FindWatchLocked(*own, sock)) return own;
+  }
+  return QueueOfSocket(sock);
+}
+
 int PendingSocketError(int sock) {
   int err = 0;
   socklen_t len = sizeof err;
@@ -49,15 +59,20 @@ int BytesWaiting(int sock) {
   return ioctl(sock, FIONREAD, &n) == 0 ? n : 0;
 }
 
+// Changes the watch of a socket. The wait that polls it must see the change:
+// a wait of another thread is woken to poll again, while the watching thread
+// itself (the usual caller: it receives in its own notification handler)
+// is not waiting and builds its next poll from the watch as it now stands,
+// so no wake-up is spent on it.
 template <class Change>
 void ChangeWatch(int sock, Change change) {
-  QueuePtr q = QueueOfSocket(sock);
+  QueuePtr q = OwnedQueueOfSocket(sock);
   if (!q) return;
   {
     std::lock_guard lock(q->mutex);
     if (SocketWatch* w = FindWatchLocked(*q, sock)) change(*w);
   }
-  q->wake.Set();
+  if (q != CurrentQueue()) q->wake.Set();
 }
 
 }  // namespace
@@ -132,8 +147,10 @@ void TranslateSocketLocked(SocketWatch& w, short revents, std::vector<Posted>& o
     post(FD_ACCEPT, 0);
     return;
   }
+  // Bytes still waiting are asked for only once the peer has hung up: that
+  // is the one case where readable can mean "closed" instead of "data".
   bool peerDone = (revents & (POLLRDHUP | POLLHUP)) != 0;
-  if (BytesWaiting(w.sock) > 0 || !peerDone) {
+  if (!peerDone || BytesWaiting(w.sock) > 0) {
     if (w.events & FD_READ) {
       w.inputPosted = true;
       post(FD_READ, 0);

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,8 +77,9 @@ int ConnectWithin(int sock, const Ipv4Endpoint& to, uint32_t timeoutMs) {
   }
 }
 
-long SendSome(int sock, const void* data, size_t size, int* error) {
-  ssize_t n = send(sock, data, size, MSG_NOSIGNAL);
+namespace {
+
+long SendResult(int sock, ssize_t n, int* error) {
   if (n >= 0) return static_cast<long>(n);
   *error = errno == EAGAIN ? EWOULDBLOCK : errno;
   if (*error == EWOULDBLOCK)
@@ -85,6 +87,21 @@ long SendSome(int sock, const void* data, size_t size, int* error) {
   else if (*error != EINTR)
     NoteSocketError(sock, *error);
   return -1;
+}
+
+}  // namespace
+
+long SendSome(int sock, const void* data, size_t size, int* error) {
+  return SendResult(sock, send(sock, data, size, MSG_NOSIGNAL), error);
+}
+
+long SendSomeGathered(int sock, const void* first, size_t firstSize, const void* second, size_t secondSize,
+                      int* error) {
+  iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
+  msghdr message{};
+  message.msg_iov = pieces;
+  message.msg_iovlen = 2;
+  return SendResult(sock, sendmsg(sock, &message, MSG_NOSIGNAL), error);
 }
 
 long ReceiveSome(int sock, void* data, size_t size, int* error) {

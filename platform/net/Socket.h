@@ -45,6 +45,10 @@ int ConnectWithin(int sock, const Ipv4Endpoint& to, uint32_t timeoutMs);
 // One send of up to `size` bytes. The byte count, or -1 with *error set
 // (EWOULDBLOCK when the socket buffer is full).
 long SendSome(int sock, const void* data, size_t size, int* error);
+// The same for two pieces sent as one run of bytes (a frame's head and its
+// chunk), in one system call.
+long SendSomeGathered(int sock, const void* first, size_t firstSize, const void* second, size_t secondSize,
+                      int* error);
 // One receive. The byte count (0 when the peer closed), or -1 with *error set
 // (EWOULDBLOCK when nothing is waiting).
 long ReceiveSome(int sock, void* data, size_t size, int* error);

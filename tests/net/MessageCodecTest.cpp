@@ -24,6 +24,33 @@ TEST(Crc32, IsTheStandardReflectedCrc) {
   EXPECT_EQ(ComputeCrc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
 }
 
+// Short runs take a table loop of their own and long ones zlib: both must
+// give zlib's CRC at every length around the switch and every start within
+// a word, for a frame's head as for the whole frame.
+TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
+  std::vector<uint8_t> bytes(1200);
+  uint32_t x = 12345;
+  for (auto& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 16);
+  }
+  for (size_t start = 0; start < 8; ++start)
+    for (size_t size = 0; size <= 600; ++size) {
+      const uint8_t* data = bytes.data() + start;
+      ASSERT_EQ(ComputeCrc32(data, size), static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size))))
+          << "start " << start << ", " << size << " bytes";
+    }
+  for (size_t size :
+       {kPacketCrcOffset + 4, kPacketChunkOffset, kPacketChunkOffset + 1, size_t{300}, size_t{1100}}) {
+    std::vector<uint8_t> frame(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
+    std::vector<uint8_t> zeroed = frame;
+    std::fill(zeroed.begin() + kPacketCrcFlagOffset, zeroed.begin() + kPacketCrcOffset + 4, 0);
+    EXPECT_EQ(ComputePacketCrc(frame.data(), frame.size()),
+              static_cast<uint32_t>(crc32(0, zeroed.data(), static_cast<uInt>(zeroed.size()))))
+        << size << " frame bytes";
+  }
+}
+
 TEST(AesCipher, MatchesTheFips197Example) {
   auto plain = FromHex("00112233445566778899aabbccddeeff");
   CAesCipher aes;

@@ -251,8 +251,10 @@ void FakeGameServer::Loop() {
       if (options_.clock && (timeout < 0 || timeout > kVirtualClockPollMs)) timeout = kVirtualClockPollMs;
     }
     poll(fds.data(), fds.size(), timeout);
-    uint64_t drained;
-    [[maybe_unused]] ssize_t n = read(wake_, &drained, sizeof drained);
+    if (fds[1].revents & POLLIN) {
+      uint64_t drained;
+      [[maybe_unused]] ssize_t n = read(wake_, &drained, sizeof drained);
+    }
 
     std::lock_guard lock(mutex_);
     if (stopping_) return;

@@ -120,19 +120,52 @@ std::span<const uint8_t> GreetingBytes() {
   return kGreeting;
 }
 
+namespace {
+
+// The keyed contexts of this thread's last key: a peer answers many messages
+// with one key, and keying OpenSSL costs more than a small message's blocks.
+class KeyedContexts {
+ public:
+  ~KeyedContexts() {
+    EVP_CIPHER_CTX_free(contexts_[0]);
+    EVP_CIPHER_CTX_free(contexts_[1]);
+  }
+  EVP_CIPHER_CTX* For(const std::vector<uint8_t>& key, bool encrypt) {
+    if (key != key_) {
+      key_.clear();
+      static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+      for (int i = 0; i < 2; ++i) {
+        if (!contexts_[i]) contexts_[i] = EVP_CIPHER_CTX_new();
+        if (!cipher || !contexts_[i] ||
+            EVP_CipherInit_ex(contexts_[i], cipher, nullptr, key.data(), nullptr, i == 0 ? 1 : 0) != 1 ||
+            EVP_CIPHER_CTX_set_padding(contexts_[i], 0) != 1)
+          return nullptr;
+      }
+      key_ = key;
+    }
+    return contexts_[encrypt ? 0 : 1];
+  }
+
+ private:
+  std::vector<uint8_t> key_;
+  EVP_CIPHER_CTX* contexts_[2] = {nullptr, nullptr};
+};
+
+}  // namespace
+
 bool Aes128Ecb(const std::vector<uint8_t>& key, bool encrypt, const uint8_t* in, size_t size,
                std::vector<uint8_t>* out) {
   if (key.size() != 16 || size % 16 != 0) return false;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  thread_local KeyedContexts keyed;
+  EVP_CIPHER_CTX* ctx = keyed.For(key, encrypt);
   if (!ctx) return false;
-  out->assign(size + 16, 0);
-  int n = 0, tail = 0;
-  bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
-            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-            EVP_CipherUpdate(ctx, out->data(), &n, in, static_cast<int>(size)) == 1 &&
-            EVP_CipherFinal_ex(ctx, out->data() + n, &tail) == 1;
-  EVP_CIPHER_CTX_free(ctx);
-  out->resize(ok ? static_cast<size_t>(n + tail) : 0);
+  // Whole blocks without padding: the update writes every block and leaves
+  // the context ready for the next message.
+  out->assign(size, 0);
+  int n = 0;
+  bool ok =
+      EVP_CipherUpdate(ctx, out->data(), &n, in, static_cast<int>(size)) == 1 && n == static_cast<int>(size);
+  if (!ok) out->clear();
   return ok;
 }
 

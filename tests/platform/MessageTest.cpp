@@ -408,6 +408,36 @@ TEST(Waits, SetFromAnotherThreadEndsARealWaitAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
+TEST(Waits, SetsRacingResetsNeverLeaveAClearEventWakingItsWaiters) {
+  // Set writes the descriptor after letting go of the event's lock, so a
+  // Reset on another thread can overtake the write and leave a clear event
+  // readable. A wait must still time out on it, and drain what was left, so
+  // that the next poll sleeps instead of waking again and again.
+  for (bool manual : {true, false}) {
+    SCOPED_TRACE(manual);
+    for (int round = 0; round < 20; ++round) {
+      Event e(manual, false);
+      std::atomic<bool> stop{false};
+      std::thread setter([&] {
+        while (!stop) e.Set();
+      });
+      std::thread resetter([&] {
+        while (!stop) e.Reset();
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      stop = true;
+      setter.join();
+      resetter.join();
+      e.Reset();
+      EXPECT_EQ(WaitForSingleObject(e, 5), WAIT_TIMEOUT);
+      pollfd p{e.Fd(), POLLIN, 0};
+      EXPECT_EQ(poll(&p, 1, 0), 0) << "a clear event stays readable";
+      e.Set();
+      EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    }
+  }
+}
+
 TEST(Waits, MsgWaitReturnsForQueueInputAfterTheEvents) {
   Event e(true, false);
   EnsureThreadQueue();
@@ -499,6 +529,25 @@ TEST_F(SocketNotes, WriteOnceAtRegistrationThenReadOncePerRetrievalUntilDrained)
   NoteSocketReceived(pair_.near);
   EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}})) << "data still waiting after a receive";
   EXPECT_EQ(DrainAndPump(), Notes{});
+}
+
+TEST_F(SocketNotes, AReceiveOnAnotherThreadWakesTheWatchingThreadsWait) {
+  Pump();
+  ASSERT_EQ(peers::SendBytes(pair_.far, "abc", 3), 3);
+  EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}}));
+  // The watching thread sleeps in its wait while another one receives part
+  // of the data: the wait must poll again and post the next FD_READ.
+  std::thread receiver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    char one;
+    ASSERT_EQ(peers::ReceiveBytes(pair_.near, &one, 1), 1);
+    NoteSocketReceived(pair_.near);
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(MsgWaitForMultipleObjects({}, 5000), WAIT_OBJECT_0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  receiver.join();
+  EXPECT_EQ(Pump(), (Notes{{FD_READ, 0}})) << "data still waiting after the other thread's receive";
 }
 
 TEST_F(SocketNotes, OrderlyCloseComesAfterTheDataWithoutAnError) {

@@ -172,13 +172,19 @@ uint8_t* ScaledScratch(size_t bytes) {
 }
 
 // Scaled draws: unrotated nearest ones sample each drawn row through column
-// and row maps; the others read a resampled copy of the source rectangle,
-// made in a per-thread buffer kept for the next draw.
+// and row maps, unrotated bilinear ones resample each drawn row as they draw
+// it; the rotated ones read a resampled copy of the source rectangle, made in
+// a per-thread buffer kept for the next draw.
 // False when the scaled copy cannot be made.
 bool ScaleSource(BlitSource& source, BlitRoutine routine, bool paletted, bool smooth, int targetWidth,
                  int targetHeight) {
   const bool bilinear = !paletted && smooth;
-  if (!bilinear && !UsesRotationMapping(routine)) {
+  if (bilinear && !UsesRotationMapping(routine)) {
+    // Unrotated: each drawn row is resampled as it is drawn.
+    thread_local BilinearMap map;
+    map = MakeBilinearMap(source, targetWidth, targetHeight);
+    source.bilinear = &map;
+  } else if (!bilinear && !UsesRotationMapping(routine)) {
     thread_local std::vector<int> columns, rows;
     columns.resize(size_t(targetWidth));
     rows.resize(size_t(targetHeight));

@@ -4,13 +4,17 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/image/BlitterPixelMath.h"
 #include "engine/core/image/BlitterRoutines.h"
+#include "engine/core/image/BlitterSimd.h"
 
 using blit::BlendOver;
+using blit::BlendOverSse2;
+using blit::Select;
 
 // A per-thread row of words, reused from draw to draw.
 uint32_t* RowScratch(size_t count) {
@@ -46,23 +50,6 @@ const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, in
   return out;
 }
 
-namespace {
-
-// ---- SSE2 helpers ----------------------------------------------------------
-
-inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
-  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
-
-// (x * w + y * (255 - w)) >> 8 on 16-bit lanes; the sum stays below 65536.
-inline __m128i Mix16(__m128i x, __m128i y, __m128i w) {
-  const __m128i full = _mm_set1_epi16(255);
-  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, w), _mm_mullo_epi16(y, _mm_sub_epi16(full, w)));
-  return _mm_srli_epi16(sum, 8);
-}
-
-}  // namespace
-
 // ---- Row kernels -----------------------------------------------------------
 
 // a = A (fade 256) or (A * g) >> 8; skip A = 0;
@@ -76,52 +63,161 @@ void BlendAlphaRowScalar(uint32_t* dest, const uint32_t* src, int count, int fad
   }
 }
 
-void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+namespace {
+
+// (s * a + d * (255 - a)) >> 8 on the colour channels of four pixels with a
+// in both 16-bit halves of each pixel's lane (a2), worked on the even and
+// the odd bytes in place rather than unpacked; the alpha byte is left 255,
+// as it is when the destination is opaque (max(a, 255)).
+inline __m128i MixOverOpaqueSse2(__m128i s, __m128i d, __m128i a2) {
+  const __m128i even = _mm_set1_epi32(0x00FF00FF);
+  const __m128i inverse = _mm_xor_si128(a2, even);  // 255 - a in both halves
+  const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, even), a2),
+                                                   _mm_mullo_epi16(_mm_and_si128(d, even), inverse)),
+                                     8);
+  // The odd bytes' sums keep their result in the high byte of each lane.
+  const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(s, 8), a2),
+                                     _mm_mullo_epi16(_mm_srli_epi16(d, 8), inverse));
+  return _mm_or_si128(_mm_or_si128(low, _mm_andnot_si128(even, high)),
+                      _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// The rule of BlendAlphaRowScalar on four source pixels over four
+// destination pixels, `fade` as there. `transparent` is the movemask of the
+// source pixels with A = 0 (not all of them).
+__attribute__((always_inline)) inline __m128i BlendAlphaBlockSse2(__m128i s, __m128i d, int fade,
+                                                                  int transparent) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i g = _mm_set1_epi32(fade);
-  const __m128i full = _mm_set1_epi32(255);
-  const __m128i ones = _mm_set1_epi8(1);
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i sourceAlpha = _mm_srli_epi32(s, 24);
+  const bool destOpaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(d, _mm_set1_epi32(0x00FFFFFF)),
+                                                            _mm_cmpeq_epi32(zero, zero))) == 0xFFFF;
+  if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, _mm_set1_epi32(255))) == 0xFFFF) {
+    // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
+    const __m128i mixed = _mm_or_si128(_mm_subs_epu8(s, _mm_set1_epi8(1)), alphaMask);
+    return destOpaque ? mixed : Select(_mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero), s, mixed);
+  }
+  const __m128i a =
+      fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, _mm_set1_epi32(fade)), 8);
+  const __m128i blended =
+      destOpaque ? MixOverOpaqueSse2(s, d, _mm_or_si128(a, _mm_slli_epi32(a, 16))) : BlendOverSse2(s, d, a);
+  return transparent ? Select(_mm_cmpeq_epi32(sourceAlpha, zero), d, blended) : blended;
+}
+
+// The movemask of the four source pixels whose alpha byte is 0.
+inline int TransparentMaskSse2(__m128i s) {
+  return _mm_movemask_epi8(
+      _mm_cmpeq_epi32(_mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xFF000000u))), _mm_setzero_si128()));
+}
+
+}  // namespace
+
+namespace {
+
+// Eight pixels a step (two blocks of four, whose work the processor
+// overlaps). Groups of one kind over an opaque destination, the common case
+// for sprites drawn into a frame, take short paths: all eight opaque (at
+// full alpha) become s - 1 with D = 255, all eight transparent are skipped,
+// partial ones over an opaque destination mix without the tests an unknown
+// destination needs. Other groups go block by block. `load(i)` gives source
+// pixels i .. i + 3.
+template <typename Load>
+__attribute__((always_inline)) inline int BlendAlphaEightsOf(uint32_t* dest, Load load, int count, int fade) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_cmpeq_epi32(zero, zero);
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
   int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i sourceAlpha = _mm_srli_epi32(s, 24);
-    __m128i skip = _mm_cmpeq_epi32(sourceAlpha, zero);
-    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
-    __m128i destAlpha = _mm_srli_epi32(d, 24);
-    if (fade == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(sourceAlpha, full)) == 0xFFFF) {
-      // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
-      __m128i mixed = _mm_or_si128(_mm_subs_epu8(s, ones), alphaMask);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
-                       Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed));
+  for (; i + 8 <= count; i += 8) {
+    auto* out = reinterpret_cast<__m128i*>(dest + i);
+    const __m128i s0 = load(i), s1 = load(i + 4);
+    auto destOpaque = [&](__m128i d0, __m128i d1) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(d0, d1), colourMask), ones)) ==
+             0xFFFF;
+    };
+    if (fade == 256 &&
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_and_si128(s0, s1), colourMask), ones)) == 0xFFFF) {
+      // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255;
+      // over D = 0 the source pixel is taken as it is.
+      const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
+      __m128i r0 = _mm_or_si128(_mm_subs_epu8(s0, _mm_set1_epi8(1)), alphaMask);
+      __m128i r1 = _mm_or_si128(_mm_subs_epu8(s1, _mm_set1_epi8(1)), alphaMask);
+      if (!destOpaque(d0, d1)) {
+        r0 = Select(_mm_cmpeq_epi32(_mm_and_si128(d0, alphaMask), zero), s0, r0);
+        r1 = Select(_mm_cmpeq_epi32(_mm_and_si128(d1, alphaMask), zero), s1, r1);
+      }
+      _mm_storeu_si128(out, r0);
+      _mm_storeu_si128(out + 1, r1);
       continue;
     }
-    __m128i a = fade == 256 ? sourceAlpha : _mm_srli_epi32(_mm_mullo_epi16(sourceAlpha, g), 8);
-    // a in every 16-bit lane of its pixel.
-    __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-    __m128i mixLow =
-        Mix16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a2, a2));
-    __m128i mixHigh =
-        Mix16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a2, a2));
-    __m128i mixed = _mm_packus_epi16(mixLow, mixHigh);
-    __m128i colour = Select(_mm_cmpeq_epi32(destAlpha, zero), s, mixed);
-    __m128i alpha = _mm_slli_epi32(_mm_max_epi16(a, destAlpha), 24);
-    __m128i blended = _mm_or_si128(_mm_and_si128(colour, colourMask), alpha);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), Select(skip, d, blended));
+    const int skip0 = TransparentMaskSse2(s0), skip1 = TransparentMaskSse2(s1);
+    if ((skip0 & skip1) == 0xFFFF) continue;
+    const __m128i d0 = _mm_loadu_si128(out), d1 = _mm_loadu_si128(out + 1);
+    if (fade == 256 && destOpaque(d0, d1)) {
+      // a = A in both 16-bit halves of each pixel: the odd bytes' high lane.
+      auto spread = [](__m128i s) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(s, 8), 0xF5), 0xF5);
+      };
+      // The transparent pixels keep their destination whether or not there
+      // are any: at a sprite's rim a test would be guessed wrong as often as
+      // right.
+      const __m128i r0 = Select(_mm_cmpeq_epi32(_mm_and_si128(s0, alphaMask), zero), d0,
+                                MixOverOpaqueSse2(s0, d0, spread(s0)));
+      const __m128i r1 = Select(_mm_cmpeq_epi32(_mm_and_si128(s1, alphaMask), zero), d1,
+                                MixOverOpaqueSse2(s1, d1, spread(s1)));
+      _mm_storeu_si128(out, r0);
+      _mm_storeu_si128(out + 1, r1);
+      continue;
+    }
+    if (skip0 != 0xFFFF) _mm_storeu_si128(out, BlendAlphaBlockSse2(s0, d0, fade, skip0));
+    if (skip1 != 0xFFFF) _mm_storeu_si128(out + 1, BlendAlphaBlockSse2(s1, d1, fade, skip1));
   }
-  BlendAlphaRowScalar(dest + i, src + i, count - i, fade);
+  for (; i + 4 <= count; i += 4) {
+    auto* out = reinterpret_cast<__m128i*>(dest + i);
+    const __m128i s = load(i);
+    const int skip = TransparentMaskSse2(s);
+    if (skip != 0xFFFF) _mm_storeu_si128(out, BlendAlphaBlockSse2(s, _mm_loadu_si128(out), fade, skip));
+  }
+  return i;
+}
+
+// The same with the common full-alpha case compiled on its own, so that the
+// loop does not test the fade again at every step.
+template <typename Load>
+__attribute__((always_inline)) inline int BlendAlphaEightsSse2(uint32_t* dest, Load load, int count,
+                                                               int fade) {
+  return fade == 256 ? BlendAlphaEightsOf(dest, load, count, 256)
+                     : BlendAlphaEightsOf(dest, load, count, fade);
+}
+
+}  // namespace
+
+void BlendAlphaRowSse2(uint32_t* dest, const uint32_t* src, int count, int fade) {
+  const int done = BlendAlphaEightsSse2(
+      dest, [src](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)); }, count, fade);
+  BlendAlphaRowScalar(dest + done, src + done, count - done, fade);
 }
 
 namespace {
 
-// Mix16 on 16 lanes.
-__attribute__((target("avx2"))) inline __m256i Mix16Avx2(__m256i x, __m256i y, __m256i w) {
-  const __m256i full = _mm256_set1_epi16(255);
-  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, w), _mm256_mullo_epi16(y, _mm256_sub_epi16(full, w)));
-  return _mm256_srli_epi16(sum, 8);
+// The same with source pixel i at row[columns[i]], gathered into registers.
+void BlendAlphaGatherRowSse2(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
+  const int done = BlendAlphaEightsSse2(
+      dest,
+      [row, columns](int i) {
+        const int* c = columns + i;
+        return _mm_setr_epi32(static_cast<int>(row[c[0]]), static_cast<int>(row[c[1]]),
+                              static_cast<int>(row[c[2]]), static_cast<int>(row[c[3]]));
+      },
+      count, fade);
+  uint32_t tail[4];
+  for (int k = done; k < count; ++k) tail[k - done] = row[columns[k]];
+  BlendAlphaRowScalar(dest + done, tail, count - done, fade);
 }
+
+}  // namespace
+
+namespace {
 
 // The rule of BlendAlphaRowSse2 on 8 source pixels `s` over dest[0..7]; the
 // 128-bit lanes unpack and pack on their own, so pixel order is kept.
@@ -145,10 +241,10 @@ __attribute__((target("avx2"))) inline void BlendBlockAvx2(__m256i s, uint32_t* 
                         ? sourceAlpha
                         : _mm256_srli_epi32(_mm256_mullo_epi16(sourceAlpha, _mm256_set1_epi32(fade)), 8);
   const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-  const __m256i mixLow =
-      Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a2, a2));
-  const __m256i mixHigh =
-      Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a2, a2));
+  const __m256i mixLow = blit::Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                                         _mm256_unpacklo_epi32(a2, a2));
+  const __m256i mixHigh = blit::Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                                          _mm256_unpackhi_epi32(a2, a2));
   const __m256i colour = _mm256_blendv_epi8(_mm256_packus_epi16(mixLow, mixHigh), s, destZero);
   const __m256i alpha = _mm256_slli_epi32(_mm256_max_epi16(a, destAlpha), 24);
   const __m256i blended = _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), alpha);
@@ -192,33 +288,53 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-const bool kHasAvx2 = ProcessorHasAvx2();
+const bool kProcessorHasAvx2 = ProcessorHasAvx2();
+std::atomic<bool> g_useAvx2{kProcessorHasAvx2};
+
+bool UseAvx2() {
+  return g_useAvx2.load(std::memory_order_relaxed);
+}
 
 }  // namespace
+
+BlitVectors SetBlitVectors(BlitVectors widest) {
+  g_useAvx2 = widest == BlitVectors::kAvx2 && kProcessorHasAvx2;
+  return GetBlitVectors();
+}
+
+BlitVectors GetBlitVectors() {
+  return UseAvx2() ? BlitVectors::kAvx2 : BlitVectors::kSse2;
+}
 
 void BlendAlphaRowAvx2(uint32_t* dest, const uint32_t* src, int count, int fade) {
   BlendAlphaRectAvx2(dest, 0, src, 0, count, 1, fade);
 }
 
 void BlendAlphaRow(uint32_t* dest, const uint32_t* src, int count, int fade) {
-  if (kHasAvx2)
+  if (UseAvx2())
     BlendAlphaRowAvx2(dest, src, count, fade);
   else
     BlendAlphaRowSse2(dest, src, count, fade);
 }
 
 void BlendAlphaGatherRow(uint32_t* dest, const uint32_t* row, const int* columns, int count, int fade) {
-  if (kHasAvx2) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
-  uint32_t* gathered = RowScratch(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) gathered[i] = row[columns[i]];
-  BlendAlphaRowSse2(dest, gathered, count, fade);
+  if (UseAvx2()) return BlendAlphaGatherRowAvx2(dest, row, columns, count, fade);
+  BlendAlphaGatherRowSse2(dest, row, columns, count, fade);
 }
 
 void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, ptrdiff_t srcPitch, int count,
                     int height, int fade) {
-  if (kHasAvx2) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
-  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch)
-    BlendAlphaRowSse2(dest, src, count, fade);
+  if (UseAvx2()) return BlendAlphaRectAvx2(dest, destPitch, src, srcPitch, count, height, fade);
+  // The rows in one loop, the row kernel inlined into it: a sprite's rows are
+  // short, and a call per row would cost a tenth of the row.
+  for (int row = 0; row < height; ++row, dest += destPitch, src += srcPitch) {
+    const uint32_t* rowSource = src;
+    const int done = BlendAlphaEightsSse2(
+        dest, [rowSource](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowSource + i)); },
+        count, fade);
+    // Sprite widths are mostly whole eights: no call for an empty tail.
+    if (done < count) BlendAlphaRowScalar(dest + done, src + done, count - done, fade);
+  }
 }
 
 // Where A != 0 the whole source pixel is copied.
@@ -357,94 +473,72 @@ void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targe
   ResampleNearest(src, targetWidth, targetHeight, reinterpret_cast<uint8_t*>(out), MapNearestTrueColour);
 }
 
-namespace {
-
-// Bilinear samples of one target row, four at a time: pixel i interpolates
-// row0/row1 at columns xs[i], xs[i] + 1 with fraction fxs[i] and fy, by the
-// weights of SampleBilinear (computed for four pixels in 16-bit lanes).
-void BilinearRowSse2(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs, int fy,
-                     int count, uint32_t* out) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i fyLanes = _mm_set1_epi16(static_cast<short>(fy));
-  const __m128i full = _mm_set1_epi16(256);
-  auto pair = [&](const uint32_t* p) {
-    __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
-  };
-  auto sample = [&](int x, __m128i topWeights, __m128i bottomWeights) {
-    __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair(row0 + x), topWeights),
-                                _mm_madd_epi16(pair(row1 + x), bottomWeights));
-    return _mm_srli_epi32(sum, 8);
-  };
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fxs + i));  // four 16-bit lanes
-    const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fyLanes), 8);
-    const __m128i w10 = _mm_sub_epi16(fx, w11);
-    const __m128i w01 = _mm_sub_epi16(fyLanes, w11);
-    const __m128i w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(full, fx), fyLanes), w11);
-    const __m128i top = _mm_unpacklo_epi16(w00, w10);     // per pixel: w00 | w10 << 16
-    const __m128i bottom = _mm_unpacklo_epi16(w01, w11);  // per pixel: w01 | w11 << 16
-    __m128i s0 = sample(xs[i], _mm_shuffle_epi32(top, 0x00), _mm_shuffle_epi32(bottom, 0x00));
-    __m128i s1 = sample(xs[i + 1], _mm_shuffle_epi32(top, 0x55), _mm_shuffle_epi32(bottom, 0x55));
-    __m128i s2 = sample(xs[i + 2], _mm_shuffle_epi32(top, 0xAA), _mm_shuffle_epi32(bottom, 0xAA));
-    __m128i s3 = sample(xs[i + 3], _mm_shuffle_epi32(top, 0xFF), _mm_shuffle_epi32(bottom, 0xFF));
-    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
-  }
-  for (; i < count; ++i) out[i] = SampleBilinearSse2(row0 + xs[i], row1 + xs[i], fxs[i], fy);
-}
-
-}  // namespace
-
-void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
-                                bool useSse2) {
-  const auto* base =
-      reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
-  const int64_t stepX = BilinearStep(src.width, targetWidth);
-  const int64_t stepY = BilinearStep(src.height, targetHeight);
+BilinearMap MakeBilinearMap(const BlitSource& src, int targetWidth, int targetHeight) {
   thread_local std::vector<int> xs;
   thread_local std::vector<uint16_t> fxs;
   xs.resize(static_cast<size_t>(targetWidth));
-  fxs.resize(static_cast<size_t>(targetWidth) + 4);
+  fxs.resize(static_cast<size_t>(targetWidth) + 8);
+  BilinearMap map;
+  map.base =
+      reinterpret_cast<const uint32_t*>(src.pixels) + static_cast<ptrdiff_t>(src.y) * src.pitch + src.x;
+  map.pitch = src.pitch;
+  map.width = src.width;
+  map.height = src.height;
+  map.stepY = BilinearStep(src.height, targetHeight);
   // Columns are non-decreasing: the first and last source column (nearest
   // samples) lie at the two ends, the interpolated ones in between.
-  int interiorFirst = targetWidth, interiorLast = 0;
+  const int64_t stepX = BilinearStep(src.width, targetWidth);
+  map.interiorFirst = targetWidth;
+  map.interiorLast = 0;
   int64_t position = 0;
   for (int i = 0; i < targetWidth; ++i, position += stepX) {
     xs[i] = ClampedIndex(position, 16, src.width);
     fxs[i] = static_cast<uint16_t>((position >> 8) & 255);
     if (xs[i] != 0 && xs[i] != src.width - 1) {
-      interiorFirst = std::min(interiorFirst, i);
-      interiorLast = i + 1;
+      map.interiorFirst = std::min(map.interiorFirst, i);
+      map.interiorLast = i + 1;
     }
   }
-  int64_t rowPosition = 0;
-  for (int j = 0; j < targetHeight; ++j, rowPosition += stepY) {
-    const int y = ClampedIndex(rowPosition, 16, src.height);
-    const int fy = static_cast<int>((rowPosition >> 8) & 255);
-    const uint32_t* row = base + static_cast<ptrdiff_t>(y) * src.pitch;
-    uint32_t* dest = out + static_cast<ptrdiff_t>(j) * targetWidth;
-    const bool edgeRow = y == 0 || y == src.height - 1;
-    const int first = edgeRow ? targetWidth : interiorFirst;
-    const int last = edgeRow ? targetWidth : interiorLast;
-    for (int i = 0; i < targetWidth; ++i) {
-      if (i == first) {
-        if (useSse2) {
-          BilinearRowSse2(row, row + src.pitch, xs.data() + first, fxs.data() + first, fy, last - first,
-                          dest + first);
-        } else {
-          for (int k = first; k < last; ++k) {
-            const uint32_t* p = row + xs[k];
-            dest[k] = SampleBilinear(p[0], p[1], p[src.pitch], p[src.pitch + 1], fxs[k], fy);
-          }
-        }
-        i = last - 1;
-        continue;
-      }
-      dest[i] = SampleEdge(base, src.pitch, src.width, src.height, xs[i], y);
-    }
+  map.xs = xs.data();
+  map.fxs = fxs.data();
+  return map;
+}
+
+void ResampleBilinearRow(const BilinearMap& map, int row, int first, int count, uint32_t* out, bool useSse2) {
+  const int64_t rowPosition = row * map.stepY;
+  const int y = ClampedIndex(rowPosition, 16, map.height);
+  const int fy = static_cast<int>((rowPosition >> 8) & 255);
+  const uint32_t* sourceRow = map.base + static_cast<ptrdiff_t>(y) * map.pitch;
+  const bool edgeRow = y == 0 || y == map.height - 1;
+  const int end = first + count;
+  const int interiorFirst = edgeRow ? end : std::clamp(map.interiorFirst, first, end);
+  const int interiorLast = edgeRow ? end : std::clamp(map.interiorLast, interiorFirst, end);
+  auto edge = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      out[i - first] = SampleEdge(map.base, map.pitch, map.width, map.height, map.xs[i], y);
+  };
+  edge(first, interiorFirst);
+  if (interiorLast > interiorFirst) {
+    auto kernel = useSse2 ? BilinearScaleRow : BilinearScaleRowScalar;
+    kernel(sourceRow, sourceRow + map.pitch, map.xs + interiorFirst, map.fxs + interiorFirst, fy,
+           interiorLast - interiorFirst, out + (interiorFirst - first));
   }
+  edge(interiorLast, end);
+}
+
+const uint32_t* BilinearScaledRow(const BilinearMap& map, int row, int first, int count) {
+  thread_local std::vector<uint32_t> scaled;
+  if (scaled.size() < static_cast<size_t>(count)) scaled.resize(static_cast<size_t>(count));
+  uint32_t* out = scaled.data();
+  ResampleBilinearRow(map, row, first, count, out);
+  return out;
+}
+
+void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
+                                bool useSse2) {
+  const BilinearMap map = MakeBilinearMap(src, targetWidth, targetHeight);
+  for (int j = 0; j < targetHeight; ++j)
+    ResampleBilinearRow(map, j, 0, targetWidth, out + static_cast<ptrdiff_t>(j) * targetWidth, useSse2);
 }
 
 // Paletted, always nearest; each sample copies the index (and its alpha byte).

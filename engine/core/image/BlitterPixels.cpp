@@ -4,8 +4,10 @@
 // rotated nearest, rotated bilinear), a reader of the source format and a
 // pixel rule; the rule's exact formula sits above the routine.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/image/BlitterPixelMath.h"
@@ -201,7 +203,7 @@ UnrotatedRect ClipUnrotated(const BlitJob& job) {
   const ptrdiff_t sourcePixel =
       static_cast<ptrdiff_t>(src.y + y0 - job.top) * src.pitch + (src.x + x0 - job.left);
   return {job.dest + static_cast<ptrdiff_t>(y0) * job.destPitch + x0,
-          src.columns ? nullptr : src.pixels + sourcePixel * src.bytesPerPixel,
+          src.columns || src.bilinear ? nullptr : src.pixels + sourcePixel * src.bytesPerPixel,
           x0,
           y0,
           x1 - x0,
@@ -236,6 +238,13 @@ void ForEachUnrotatedRow(const BlitJob& job, RowOp rowOp) {
   int gatheredRow = -1;
   for (int row = 0; row < rect.height; ++row) {
     uint32_t* dest = rect.dest + static_cast<ptrdiff_t>(row) * job.destPitch;
+    if (src.bilinear) {
+      // Resampled as it is drawn: only the clipped part of the row.
+      const uint32_t* scaled =
+          BilinearScaledRow(*src.bilinear, rect.y0 + row - job.top, rect.x0 - job.left, rect.width);
+      rowOp(dest, reinterpret_cast<const uint8_t*>(scaled), rect.width);
+      continue;
+    }
     if (!src.columns) {
       rowOp(dest, rect.source + row * sourceRowBytes, rect.width);
       continue;
@@ -393,11 +402,28 @@ void ForEachRotatedNearest(const BlitJob& job, Reader read, Rule rule) {
 //   u = (w + 1) * 32768 + dx * cos - dy * sin,  v = (h + 1) * 32768 + dx * sin + dy * cos
 // source pixel (u >> 16, v >> 16), fractions (u >> 8) & 255 and (v >> 8) & 255;
 // samples on the first or last source row or column take the nearest pixel.
-template <typename Sampler, typename Rule>
-void ForEachRotatedBilinear(const BlitJob& job, Sampler sample, Rule rule) {
+//
+// With an interior row (a row kernel), the part of each row whose samples lie
+// off the source's edges goes to it whole: interior(dest, u, v, du, dv,
+// count). The mapping is linear along a row, so that part is one span, and
+// the pixels before and after it are edge samples.
+struct NoInteriorRow {};
+
+template <typename Sampler, typename Rule, typename InteriorRow = NoInteriorRow>
+void ForEachRotatedBilinear(const BlitJob& job, Sampler sample, Rule rule, InteriorRow interior = {}) {
+  constexpr bool kHasInterior = !std::is_same_v<InteriorRow, NoInteriorRow>;
   const BlitSource& src = job.source;
   const SquareSpan span = ClipSquare(job);
   const Rotation rot = MakeRotation(job.angle, 65536);
+  auto perPixel = [&](uint32_t* dest, int64_t u, int64_t v, int count) {
+    for (int k = 0; k < count; ++k, u += rot.cos, v += rot.sin) {
+      const int x = static_cast<int>(u >> 16);
+      const int y = static_cast<int>(v >> 16);
+      const bool edge = x == 0 || y == 0 || x == src.width - 1 || y == src.height - 1;
+      uint32_t pixel = sample(x, y, static_cast<int>((u >> 8) & 255), static_cast<int>((v >> 8) & 255), edge);
+      rule(dest[k], pixel, pixel >> 24);
+    }
+  };
   for (int j = span.j0; j < span.j1; ++j) {
     const int64_t dy = j - span.r;
     // u(i) = i * cos + uBase, v(i) = i * sin + vBase
@@ -406,18 +432,25 @@ void ForEachRotatedBilinear(const BlitJob& job, Sampler sample, Rule rule) {
     int first = span.i0, last = span.i1;
     NarrowSpan(uBase, rot.cos, 0, int64_t{src.width} * 65536 - 1, first, last);
     NarrowSpan(vBase, rot.sin, 0, int64_t{src.height} * 65536 - 1, first, last);
-    int64_t u = uBase + first * rot.cos;
-    int64_t v = vBase + first * rot.sin;
+    if (first >= last) continue;
     // From the row's first drawn pixel: the square may start left of the surface.
     uint32_t* dest =
         job.dest + static_cast<ptrdiff_t>(job.squareTop + j) * job.destPitch + (job.squareLeft + first);
-    for (int i = first; i < last; ++i, u += rot.cos, v += rot.sin) {
-      const int x = static_cast<int>(u >> 16);
-      const int y = static_cast<int>(v >> 16);
-      const bool edge = x == 0 || y == 0 || x == src.width - 1 || y == src.height - 1;
-      uint32_t pixel = sample(x, y, static_cast<int>((u >> 8) & 255), static_cast<int>((v >> 8) & 255), edge);
-      rule(dest[i - first], pixel, pixel >> 24);
+    // The interior: 1 <= x <= w - 2 and 1 <= y <= h - 2.
+    int inFirst = first, inLast = first;
+    if constexpr (kHasInterior) {
+      inLast = last;
+      NarrowSpan(uBase, rot.cos, 65536, int64_t{src.width - 1} * 65536 - 1, inFirst, inLast);
+      NarrowSpan(vBase, rot.sin, 65536, int64_t{src.height - 1} * 65536 - 1, inFirst, inLast);
+      if (inFirst >= inLast) inFirst = inLast = first;
     }
+    perPixel(dest, uBase + first * rot.cos, vBase + first * rot.sin, inFirst - first);
+    if constexpr (kHasInterior) {
+      if (inLast > inFirst)
+        interior(dest + (inFirst - first), uBase + inFirst * rot.cos, vBase + inFirst * rot.sin, rot.cos,
+                 rot.sin, inLast - inFirst);
+    }
+    perPixel(dest + (inLast - first), uBase + inLast * rot.cos, vBase + inLast * rot.sin, last - inLast);
   }
 }
 
@@ -531,6 +564,11 @@ void BlitTrueColourAlpha(const BlitJob& job) {
   AlphaRule rule{Fade(job.alpha), Tint(job.tint, Threshold::kAbove)};
   if (rule.tint.on) return ForEachUnrotated(job, TrueColourReader{}, rule);
   const int fade = rule.fade.RowFade();
+  if (job.source.bilinear) {
+    return ForEachUnrotatedRow(job, [fade](uint32_t* dest, const uint8_t* row, int count) {
+      BlendAlphaRow(dest, reinterpret_cast<const uint32_t*>(row), count, fade);
+    });
+  }
   if (job.source.columns) {
     return ForEachScaledRow(job, [fade](uint32_t* dest, const uint8_t* row, const int* columns, int count) {
       BlendAlphaGatherRow(dest, reinterpret_cast<const uint32_t*>(row), columns, count, fade);
@@ -582,7 +620,15 @@ void BlitTrueColourRotated(const BlitJob& job) {
 // D = 0: d = sample, D = a; else d = (sample * a + d * (255 - a)) >> 8, D = max(a, D).
 void BlitTrueColourRotatedSmooth(const BlitJob& job) {
   if (DrawsNothing(job)) return;
-  ForEachRotatedBilinear(job, MakeTrueColourSampler(job.source), SmoothRule{Fade(job.alpha)});
+  const TrueColourSampler sampler = MakeTrueColourSampler(job.source);
+  const SmoothRule rule{Fade(job.alpha)};
+  // The row kernels address the source in 32-bit offsets.
+  if (int64_t{job.source.height} * job.source.pitch >= INT32_MAX)
+    return ForEachRotatedBilinear(job, sampler, rule);
+  ForEachRotatedBilinear(
+      job, sampler, rule, [&](uint32_t* dest, int64_t u, int64_t v, int64_t du, int64_t dv, int count) {
+        RotateSmoothRow(dest, sampler.base, sampler.pitch, u, v, du, dv, count, rule.fade.g);
+      });
 }
 
 // Where A != 0: d = 255 - d per colour channel, D = 255 (nearest rotation

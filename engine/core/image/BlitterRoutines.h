@@ -10,6 +10,8 @@
 #include "engine/core/image/ImageInfo.h"
 #include "platform/base/Types.h"
 
+struct BilinearMap;
+
 // The source of one draw, already clamped to its buffer (and resampled to the
 // target size when scaled).
 struct BlitSource {
@@ -27,6 +29,27 @@ struct BlitSource {
   // column columns[i] and its row j source row rows[j] of the rectangle.
   const int* columns = nullptr;
   const int* rows = nullptr;
+  // Bilinear scaling row by row (unrotated true-colour routines): with
+  // `bilinear` the source is seen at width x height, the target size, and a
+  // routine takes its rows from BilinearScaledRow; no scaled copy is made.
+  const BilinearMap* bilinear = nullptr;
+};
+
+// Where each target column and row of a bilinear resample reads (see
+// ResampleTrueColourBilinear): column i at source column xs[i] with fraction
+// fxs[i]; row j at (j * stepY) >> 16 with fraction ((j * stepY) >> 8) & 255;
+// columns [interiorFirst, interiorLast) interpolate, the others (and every
+// column of the first and last source row) take the nearest pixel.
+struct BilinearMap {
+  const uint32_t* base = nullptr;  // the source rectangle's top-left
+  int pitch = 0;
+  int width = 0;  // of the source rectangle
+  int height = 0;
+  int64_t stepY = 0;
+  const int* xs = nullptr;
+  const uint16_t* fxs = nullptr;  // with room for 8 more lanes past the last column
+  int interiorFirst = 0;
+  int interiorLast = 0;
 };
 
 // Everything a routine needs. The clip rectangle lies inside the surface.
@@ -91,6 +114,15 @@ using BlitRoutineFn = void (*)(const BlitJob&);
 // Indexed by BlitRoutine; null for kNone.
 extern const BlitRoutineFn kBlitRoutines[static_cast<int>(BlitRoutine::kCount)];
 
+// The widest vector instructions the kernels use: AVX2 where the processor
+// has it, else SSE2, which every x86-64 processor has. Tests and benchmarks
+// narrow it to check and measure the SSE2 paths on a processor with AVX2; a
+// request for more than the processor has gets what it has. Returns what is
+// in effect.
+enum class BlitVectors { kSse2, kAvx2 };
+BlitVectors SetBlitVectors(BlitVectors widest);
+BlitVectors GetBlitVectors();
+
 // The 256-entry colour table of a paletted image (0xFFRRGGBB); indices past
 // the palette's end read black, so a short palette is never read past.
 void MakePaletteColours(const ImageInfo& image, uint32_t colours[256]);
@@ -121,6 +153,36 @@ void BlendAlphaRect(uint32_t* dest, ptrdiff_t destPitch, const uint32_t* src, pt
 void CopyKeyedRowScalar(uint32_t* dest, const uint32_t* src, int count);
 void CopyKeyedRowSse2(uint32_t* dest, const uint32_t* src, int count);
 
+// Bilinear rotation along one destination row: sample k of a true-colour
+// source (base = its top-left, pitch in pixels) lies at (u + k * du,
+// v + k * dv) in 16.16 fixed point and is SampleBilinear of pixel
+// (x, y) = (u >> 16, v >> 16) and its right, lower and lower-right
+// neighbours with fractions (u >> 8) & 255 and (v >> 8) & 255; it is blended
+// over dest[k] by the smooth rule, a = (sample alpha * g) >> 8, then
+// BlendOver. Every sample must lie inside the source with x + 1 and y + 1
+// inside too, and (y + 1) * pitch + x + 1 must stay below 2^31.
+void RotateSmoothRowScalar(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v,
+                           int64_t du, int64_t dv, int count, uint32_t g);
+void RotateSmoothRowSse2(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v,
+                         int64_t du, int64_t dv, int count, uint32_t g);
+void RotateSmoothRowAvx2(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v,
+                         int64_t du, int64_t dv, int count, uint32_t g);
+// The widest of the above in effect (GetBlitVectors).
+void RotateSmoothRow(uint32_t* dest, const uint32_t* base, ptrdiff_t pitch, int64_t u, int64_t v, int64_t du,
+                     int64_t dv, int count, uint32_t g);
+
+// One row of a bilinear resample: out[i] is SampleBilinear of row0[xs[i]],
+// row0[xs[i] + 1], row1[xs[i]] and row1[xs[i] + 1] with fractions fxs[i]
+// and fy.
+void BilinearScaleRowScalar(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs,
+                            int fy, int count, uint32_t* out);
+void BilinearScaleRowSse2(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs,
+                          int fy, int count, uint32_t* out);
+void BilinearScaleRowAvx2(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs,
+                          int fy, int count, uint32_t* out);
+void BilinearScaleRow(const uint32_t* row0, const uint32_t* row1, const int* xs, const uint16_t* fxs, int fy,
+                      int count, uint32_t* out);
+
 // The source index of each of `target` samples by nearest sampling: true
 // colour steps (source * 1024 - 1024) / (target - 1) from 512, paletted steps
 // source * 1024 / target from 0; index = min(position >> 10, source - 1).
@@ -136,6 +198,17 @@ const uint8_t* GatherScaledRow(const BlitSource& src, const uint8_t* rowBase, in
 
 // Resampling of step 4 into `out` (target width x height, pitch target width).
 void ResampleTrueColourNearest(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out);
+// useSse2: the vector row kernels (the widest in effect), else the scalar rule.
 void ResampleTrueColourBilinear(const BlitSource& src, int targetWidth, int targetHeight, uint32_t* out,
                                 bool useSse2 = true);
+// The map of a bilinear resample of src (a true-colour source rectangle) to
+// the target size; its columns live in per-thread storage until the next
+// map is made on the thread.
+BilinearMap MakeBilinearMap(const BlitSource& src, int targetWidth, int targetHeight);
+// Target pixels [first, first + count) of target row `row`, as
+// ResampleTrueColourBilinear makes them, into out.
+void ResampleBilinearRow(const BilinearMap& map, int row, int first, int count, uint32_t* out,
+                         bool useSse2 = true);
+// The same into a per-thread row, reused from call to call.
+const uint32_t* BilinearScaledRow(const BilinearMap& map, int row, int first, int count);
 void ResamplePalettedNearest(const BlitSource& src, int targetWidth, int targetHeight, uint8_t* out);

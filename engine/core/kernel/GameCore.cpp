@@ -205,10 +205,11 @@ void GameCore::Tick() {
     TickScope scope(*this);
     uint32_t now = GetTime();
     // Modules loaded during the walk take their first turn in the next tick;
-    // modules unloaded during it lose their turn.
-    std::vector<ModuleBase*> order;
-    for (const auto& module : modules_) order.push_back(module.get());
-    for (ModuleBase* module : order)
+    // modules unloaded during it lose their turn. The walk's list keeps its
+    // room from tick to tick: an idle tick allocates nothing.
+    tickOrder_.clear();
+    for (const auto& module : modules_) tickOrder_.push_back(module.get());
+    for (ModuleBase* module : tickOrder_)
       if (IsLoaded(module)) TakeTurn(*module, now, faults);
     HandleKernelMessages();
     DropUndeliverable();

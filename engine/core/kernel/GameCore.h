@@ -126,6 +126,9 @@ class GameCore {
   uint64_t startMs_;
   uint64_t lastMs_ = 0;
   std::vector<std::unique_ptr<ModuleBase>> modules_;
+  // The modules a tick walks, in load order (only Tick uses it; a nested
+  // Tick returns before touching it).
+  std::vector<ModuleBase*> tickOrder_;
   // Modules unloaded during a tick; deleted once the module walk is over.
   std::vector<std::unique_ptr<ModuleBase>> unloaded_;
   PendingList pending_;

@@ -1,6 +1,9 @@
 // The pixel rules of each blit routine, pinned with exact values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/image/BlitterRoutines.h"
 #include "tests/engine/core/image/BlitTestSupport.h"
 
@@ -302,6 +305,240 @@ TEST(BlitSse2, BilinearResampleMatchesScalar) {
     ResampleTrueColourBilinear(source, tw, th, simd.data(), true);
     ResampleTrueColourBilinear(source, tw, th, scalar.data(), false);
     EXPECT_EQ(simd, scalar) << tw << "x" << th;
+  }
+}
+
+// D = 0: d = s, D = a; else d = (s * a + d * (255 - a)) >> 8 per colour
+// channel, D = max(a, D).
+uint32_t BlendOverReference(uint32_t d, uint32_t s, uint32_t a) {
+  const uint32_t destAlpha = d >> 24;
+  if (destAlpha == 0) return (s & 0xFFFFFF) | (a << 24);
+  uint32_t out = std::max(a, destAlpha) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((s >> shift) & 255) * a + ((d >> shift) & 255) * (255 - a)) >> 8) << shift;
+  return out;
+}
+
+// Rotated bilinear rows: each vector path against the scalar rule, over
+// random sources, angles, start positions and destinations (some with D = 0,
+// some samples with A = 0), full weight and faded.
+TEST(BlitSse2, RotatedBilinearRowsMatchScalar) {
+  plat::Rng rng(4242);
+  for (int round = 0; round < 300; ++round) {
+    const int w = 3 + static_cast<int>(rng.Below(40)), h = 3 + static_cast<int>(rng.Below(40));
+    const int pitch = w + static_cast<int>(rng.Below(5));
+    auto pixels = blittest::RandomWords(rng, size_t(pitch) * h);
+    for (auto& p : pixels)
+      if (rng.Below(4) == 0) p &= 0x00FFFFFF;
+    const double radians = static_cast<double>(rng.Below(3600)) * 3.14159265 / 1800;
+    const int64_t du = static_cast<int64_t>(std::cos(radians) * 65536);
+    const int64_t dv = static_cast<int64_t>(std::sin(radians) * 65536);
+    // A start inside the interior, and as many samples as stay inside it.
+    int64_t u = (1 + int64_t{rng.Below(static_cast<uint32_t>(w - 2))}) * 65536 + rng.Below(65536);
+    int64_t v = (1 + int64_t{rng.Below(static_cast<uint32_t>(h - 2))}) * 65536 + rng.Below(65536);
+    int count = 0;
+    for (int64_t pu = u, pv = v; count < 70; ++count, pu += du, pv += dv)
+      if (pu < 65536 || pu >= int64_t{w - 1} * 65536 || pv < 65536 || pv >= int64_t{h - 1} * 65536) break;
+    auto dest = blittest::RandomWords(rng, size_t(count) + 1);
+    for (auto& d : dest)
+      if (rng.Below(4) == 0) d &= 0x00FFFFFF;
+    const uint32_t g = round % 2 ? 255 : rng.Below(256);
+    auto scalar = dest, sse2 = dest;
+    RotateSmoothRowScalar(scalar.data(), pixels.data(), pitch, u, v, du, dv, count, g);
+    RotateSmoothRowSse2(sse2.data(), pixels.data(), pitch, u, v, du, dv, count, g);
+    ASSERT_EQ(sse2, scalar) << "round " << round;
+    if (__builtin_cpu_supports("avx2")) {
+      auto avx2 = dest;
+      RotateSmoothRowAvx2(avx2.data(), pixels.data(), pitch, u, v, du, dv, count, g);
+      ASSERT_EQ(avx2, scalar) << "round " << round;
+    }
+    // The scalar rule is the sample and the smooth blend, pixel by pixel.
+    auto expected = dest;
+    for (int k = 0; k < count; ++k) {
+      const int64_t pu = u + k * du, pv = v + k * dv;
+      const uint32_t* p = pixels.data() + (pv >> 16) * pitch + (pu >> 16);
+      const uint32_t sample =
+          SampleBilinear(p[0], p[1], p[pitch], p[pitch + 1], static_cast<int>((pu >> 8) & 255),
+                         static_cast<int>((pv >> 8) & 255));
+      expected[size_t(k)] = BlendOverReference(expected[size_t(k)], sample, ((sample >> 24) * g) >> 8);
+    }
+    ASSERT_EQ(scalar, expected) << "round " << round;
+  }
+}
+
+// Whole smooth rotations give the same picture at every vector width.
+TEST(BlitSse2, SmoothRotationIsTheSameAtEveryVectorWidth) {
+  plat::Rng rng(31);
+  auto words = blittest::RandomWords(rng, 61 * 47);
+  auto image = blittest::TrueColourImage(words, 61, 47, IMGF_ALPHA);
+  for (double angle : {30.0, -45.0, 100.0, 200.0, 271.5}) {
+    for (double alpha : {1.0, 0.6}) {
+      std::vector<std::vector<uint32_t>> pictures;
+      for (BlitVectors vectors : {BlitVectors::kSse2, BlitVectors::kAvx2}) {
+        const BlitVectors before = GetBlitVectors();
+        SetBlitVectors(vectors);
+        Surface surface(90, 90);
+        plat::Rng same(7);
+        for (auto& p : surface.pixels) p = same.Next32() & (same.Below(3) == 0 ? 0x00FFFFFF : 0xFFFFFFFF);
+        Blit(surface, image.info,
+             {.centreX = 45, .centreY = 44, .angle = angle, .flags = OBJF_SMOOTH_ROTATE, .alpha = alpha});
+        SetBlitVectors(before);
+        pictures.push_back(surface.pixels);
+      }
+      EXPECT_EQ(pictures[0], pictures[1]) << angle << " at " << alpha;
+    }
+  }
+}
+
+// Scaled bilinear rows: each vector path against the scalar rule, for up-
+// and down-scaling column maps, repeated columns, and rows that end where
+// the source does (the last pair read is the row's last two pixels).
+TEST(BlitSse2, BilinearScaleRowsMatchScalar) {
+  plat::Rng rng(808);
+  for (int round = 0; round < 300; ++round) {
+    const int width = 2 + static_cast<int>(rng.Below(60));
+    const int count = 1 + static_cast<int>(rng.Below(50));
+    // Exactly as wide as the pairs read, so a read past them is an overrun.
+    std::vector<int> xs(static_cast<size_t>(count));
+    const int64_t step = int64_t{rng.Below(3 * 65536)};
+    int64_t position = int64_t{rng.Below(65536)};
+    for (auto& x : xs) {
+      x = static_cast<int>(std::min<int64_t>(position >> 16, width - 2));
+      position += step;
+    }
+    std::sort(xs.begin(), xs.end());
+    const int readable = xs.back() + 2;
+    auto row0 = blittest::RandomWords(rng, size_t(readable));
+    auto row1 = blittest::RandomWords(rng, size_t(readable));
+    std::vector<uint16_t> fxs(static_cast<size_t>(count) + 8);
+    for (auto& f : fxs) f = static_cast<uint16_t>(rng.Below(256));
+    const int fy = static_cast<int>(rng.Below(256));
+    std::vector<uint32_t> scalar(static_cast<size_t>(count)), sse2(static_cast<size_t>(count));
+    BilinearScaleRowScalar(row0.data(), row1.data(), xs.data(), fxs.data(), fy, count, scalar.data());
+    BilinearScaleRowSse2(row0.data(), row1.data(), xs.data(), fxs.data(), fy, count, sse2.data());
+    ASSERT_EQ(sse2, scalar) << "round " << round;
+    if (__builtin_cpu_supports("avx2")) {
+      std::vector<uint32_t> avx2(static_cast<size_t>(count));
+      BilinearScaleRowAvx2(row0.data(), row1.data(), xs.data(), fxs.data(), fy, count, avx2.data());
+      ASSERT_EQ(avx2, scalar) << "round " << round;
+    }
+    for (int i = 0; i < count; ++i) {
+      const size_t x = size_t(xs[size_t(i)]);
+      ASSERT_EQ(scalar[size_t(i)],
+                SampleBilinear(row0[x], row0[x + 1], row1[x], row1[x + 1], fxs[size_t(i)], fy));
+    }
+  }
+}
+
+// An unrotated bilinear draw resamples each drawn row as it draws it; the
+// picture must be the whole resampled image blended by the alpha rule,
+// whatever the clip cuts away, at every vector width.
+TEST(BlitSse2, BilinearScaledDrawsAreTheWholeResampleBlended) {
+  plat::Rng rng(64);
+  struct Case {
+    int w, h, tw, th;
+    plat::RECT clip;
+    double alpha;
+  };
+  const Case cases[] = {
+      {23, 17, 40, 31, {0, 0, 0, 0}, 1.0},     {64, 48, 100, 70, {7, 5, 61, 33}, 1.0},
+      {64, 48, 100, 70, {0, 20, 50, 90}, 0.5}, {9, 9, 5, 4, {0, 0, 0, 0}, 1.0},
+      {30, 2, 77, 9, {10, 0, 40, 9}, 1.0},     {3, 30, 8, 61, {2, 3, 6, 50}, 0.75},
+  };
+  for (const Case& c : cases) {
+    auto words = blittest::RandomWords(rng, size_t(c.w) * c.h);
+    for (auto& p : words)
+      if (rng.Below(4) == 0) p &= 0x00FFFFFF;
+    auto image = blittest::TrueColourImage(words, c.w, c.h, IMGF_ALPHA);
+    plat::Rng fill(5);
+    Surface background(c.tw + 10, c.th + 10);
+    for (auto& p : background.pixels) p = fill.Next32() & (fill.Below(3) == 0 ? 0x00FFFFFF : 0xFFFFFFFF);
+    const bool clipped = c.clip.right > 0;
+    Draw draw{.centreX = 5 + (c.tw + 1) / 2,
+              .centreY = 5 + (c.th + 1) / 2,
+              .targetWidth = c.tw,
+              .targetHeight = c.th,
+              .flags = OBJF_SMOOTH_SCALE | (clipped ? OBJF_CLIP : 0u),
+              .alpha = c.alpha};
+    if (clipped) draw.clip = c.clip;
+
+    // The reference: the whole resample, then each visible row blended.
+    std::vector<uint32_t> scaled(size_t(c.tw) * c.th);
+    BlitSource source{image.info.pixels.get(), c.w, 0, 0, c.w, c.h, 4, nullptr, 0};
+    ResampleTrueColourBilinear(source, c.tw, c.th, scaled.data(), false);
+    Surface expected = background;
+    const int fade = c.alpha < 1 ? static_cast<int>(c.alpha * 255) & 255 : 256;
+    for (int y = 0; y < c.th; ++y)
+      for (int x = 0; x < c.tw; ++x) {
+        // The object's position is its centre, so the clip is in the surface's coordinates.
+        const int sx = x + 5, sy = y + 5;
+        if (clipped && (sx < c.clip.left || sx >= c.clip.right || sy < c.clip.top || sy >= c.clip.bottom))
+          continue;
+        BlendAlphaRowScalar(&expected.At(x + 5, y + 5), &scaled[size_t(y) * c.tw + x], 1, fade);
+      }
+
+    for (BlitVectors vectors : {BlitVectors::kSse2, BlitVectors::kAvx2}) {
+      const BlitVectors before = GetBlitVectors();
+      SetBlitVectors(vectors);
+      Surface surface = background;
+      Blit(surface, image.info, draw);
+      SetBlitVectors(before);
+      EXPECT_EQ(surface.pixels, expected.pixels) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+    }
+  }
+}
+
+// Over an opaque destination (the usual back buffer) the blend kernels take
+// their own paths; they must still give the scalar rule's result, for every
+// mix of transparent, partial and opaque source pixels and every fade.
+TEST(BlitSse2, BlendsOverOpaqueDestinationsMatchScalar) {
+  plat::Rng rng(255);
+  for (int round = 0; round < 300; ++round) {
+    const int count = 1 + static_cast<int>(rng.Below(70));
+    auto src = blittest::RandomWords(rng, size_t(count));
+    auto dst = blittest::RandomWords(rng, size_t(count));
+    for (auto& d : dst) d |= 0xFF000000;
+    for (auto& p : src) {
+      switch (rng.Below(4)) {
+        case 0:
+          p &= 0x00FFFFFF;
+          break;
+        case 1:
+          p |= 0xFF000000;
+          break;
+        default:
+          break;
+      }
+    }
+    // Now and then a run of one kind, so whole vector blocks share it.
+    if (round % 3 == 0)
+      for (auto& p : src) p = (p & 0x00FFFFFF) | (round % 2 ? 0xFF000000u : 0x80000000u);
+    const int fade = round % 4 == 0 ? static_cast<int>(rng.Below(256)) : 256;
+    auto scalar = dst, sse2 = dst;
+    BlendAlphaRowScalar(scalar.data(), src.data(), count, fade);
+    BlendAlphaRowSse2(sse2.data(), src.data(), count, fade);
+    ASSERT_EQ(sse2, scalar) << "round " << round;
+    if (__builtin_cpu_supports("avx2")) {
+      auto avx2 = dst;
+      BlendAlphaRowAvx2(avx2.data(), src.data(), count, fade);
+      ASSERT_EQ(avx2, scalar) << "round " << round;
+    }
+    // Through a column map, at each vector width: the same as the gathered
+    // pixels blended by the scalar rule.
+    std::vector<int> columns(static_cast<size_t>(count));
+    for (auto& c : columns) c = static_cast<int>(rng.Below(static_cast<uint32_t>(count)));
+    std::vector<uint32_t> gathered(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) gathered[size_t(i)] = src[size_t(columns[size_t(i)])];
+    auto expected = dst;
+    BlendAlphaRowScalar(expected.data(), gathered.data(), count, fade);
+    for (BlitVectors vectors : {BlitVectors::kSse2, BlitVectors::kAvx2}) {
+      const BlitVectors before = GetBlitVectors();
+      SetBlitVectors(vectors);
+      auto actual = dst;
+      BlendAlphaGatherRow(actual.data(), src.data(), columns.data(), count, fade);
+      SetBlitVectors(before);
+      ASSERT_EQ(actual, expected) << "round " << round << " gathered";
+    }
   }
 }
 
