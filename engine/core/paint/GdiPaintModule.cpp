@@ -68,12 +68,22 @@ void GdiPaintModule::RenderFrame(const PaintRequest& request) {
   SetViewCentre(request.viewCentreX, request.viewCentreY);
   const int32_t width = GetWidth(), height = GetHeight();
   rects_.clear();
+  pieces_.Clear();
   for (const plat::RECT& rect : request.rects) {
     rects_.push_back(ClampRectToBuffer(rect, width, height));
-    CopyRect(background_.data(), composition_.data(), width, rects_.back());
+    pieces_.AddCut(rects_.back());
   }
+  // The object module sends disjoint rectangles; cut anyway, as a pixel in
+  // two of them would be blended twice.
+  for (const plat::RECT& piece : pieces_.Rects())
+    CopyRect(background_.data(), composition_.data(), width, piece);
+  // Each object is drawn once, limited to the pieces it meets, so the
+  // composition outside them keeps the finished frame.
+  frameIndex_.Build(pieces_.Rects());
+  composing_ = true;
   for (const DrawNode& node : request.nodes) DrawObject(node, node.imageView);
-  for (const plat::RECT& rect : rects_) CopyRect(composition_.data(), output_.data(), width, rect);
+  composing_ = false;
+  for (const plat::RECT& piece : pieces_.Rects()) CopyRect(composition_.data(), output_.data(), width, piece);
   FlushBits();
   const plat::HWND window = EngineWindow();
   for (const plat::RECT& rect : rects_)
@@ -98,8 +108,20 @@ void GdiPaintModule::DrawImage(const DrawNode& node, ImageView* view) {
   surface.surfaceKey = NO_TINT;
   ImageRef ref;
   view->GetImageRef(&ref);
-  BlitImage(surface, MakeBlitParams(node), *image, ref.sourceX, FrameTop(ref, *image), ref.sourceWidth,
-            ref.sourceHeight, node.state.alpha, ref.tint);
+  const BlitParams params = MakeBlitParams(node);
+  if (!composing_) {
+    BlitImage(surface, params, *image, ref.sourceX, FrameTop(ref, *image), ref.sourceWidth, ref.sourceHeight,
+              node.state.alpha, ref.tint);
+    return;
+  }
+  touched_.clear();
+  frameIndex_.AnyTouching(GetBlitReach(params), [this](const plat::RECT& rect) {
+    touched_.push_back(rect);
+    return false;
+  });
+  if (touched_.empty()) return;
+  BlitImageInAreas(surface, params, touched_, *image, ref.sourceX, FrameTop(ref, *image), ref.sourceWidth,
+                   ref.sourceHeight, node.state.alpha, ref.tint);
 }
 
 void GdiPaintModule::DrawBackgroundImage(const ImageRef& ref, int32_t x, int32_t y, int32_t width,

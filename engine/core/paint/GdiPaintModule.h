@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/paint/PaintModule.h"
+#include "engine/objects/module/DirtyRectSet.h"
+#include "engine/objects/module/RectIndex.h"
 #include "platform/msg/Message.h"
 
 class GdiPaintModule : public PaintModule {
@@ -31,9 +33,10 @@ class GdiPaintModule : public PaintModule {
   void Resize(int32_t width, int32_t height) override;
   // Takes the request's view centre; for each dirty rectangle, cut to the
   // view, the background is copied into the composition buffer; every draw
-  // node is drawn whole into it; the rectangles are copied to the output
-  // buffer, the output is flushed, and the engine window is told to repaint
-  // each rectangle.
+  // node is drawn into it, limited to the rectangles (which the request
+  // keeps disjoint, so no pixel is blended twice); the rectangles are copied
+  // to the output buffer, the output is flushed, and the engine window is
+  // told to repaint each rectangle.
   void RenderFrame(const PaintRequest& request) override;
   // Draws the view when it holds a valid reference (re-binding it by name
   // when it went stale) and is not empty.
@@ -49,7 +52,8 @@ class GdiPaintModule : public PaintModule {
   void CopyImage(ImageInfo& out, const ImageInfo& source) override;
   void FreeImage(ImageInfo* image) override;
 
-  // The view's current frame into the composition buffer.
+  // The view's current frame into the composition buffer: while a frame is
+  // composed, only inside its rectangles; else whole.
   virtual void DrawImage(const DrawNode& node, ImageView* view);
   // Shows the finished frame: in `window` whole, or with a null window in the
   // engine window, where only its update region (the areas invalidated by
@@ -77,5 +81,11 @@ class GdiPaintModule : public PaintModule {
   std::vector<uint32_t> output_;
   std::vector<uint8_t> converted_;
   std::vector<plat::RECT> rects_;
+  // The frame's rectangles cut into disjoint pieces; while RenderFrame
+  // draws, their index and the ones the draw at hand meets.
+  DirtyRectSet pieces_;
+  bool composing_ = false;
+  RectIndex frameIndex_;
+  std::vector<plat::RECT> touched_;
   bool depthReported_ = false;
 };

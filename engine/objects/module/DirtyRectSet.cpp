@@ -25,7 +25,7 @@ bool DirtyRectSet::ShouldMerge(const plat::RECT& a, const plat::RECT& b) {
   return waste <= std::max(kMergeSlackPixels, boxArea / kMergeSlackShare);
 }
 
-void DirtyRectSet::Add(const plat::RECT& rect) {
+void DirtyRectSet::Insert(const plat::RECT& rect, bool join) {
   if (plat::IsRectEmpty(rect)) return;
   // Joins first: each join may grow the rectangle into reach of others, so
   // the walk starts again after one. The stored pieces are disjoint, so one
@@ -36,7 +36,7 @@ void DirtyRectSet::Add(const plat::RECT& rect) {
     plat::RECT box;
     plat::UnionRect(&box, stored, grown);
     if (box == stored) return;
-    if (ShouldMerge(stored, grown)) {
+    if (join && ShouldMerge(stored, grown)) {
       grown = box;
       rects_[i] = rects_.back();
       rects_.pop_back();

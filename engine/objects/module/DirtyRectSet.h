@@ -21,7 +21,10 @@ class DirtyRectSet {
   static constexpr int64_t kMergeSlackPixels = 16;
   static constexpr int64_t kMergeSlackShare = 32;
 
-  void Add(const plat::RECT& rect);
+  void Add(const plat::RECT& rect) { Insert(rect, true); }
+  // Adds the pieces of `rect` outside the stored ones and joins nothing, so
+  // the set covers exactly the union of what was added.
+  void AddCut(const plat::RECT& rect) { Insert(rect, false); }
   void Clear() { rects_.clear(); }
   bool Empty() const { return rects_.empty(); }
   // The pixels the pieces cover (each once, as they are disjoint).
@@ -32,6 +35,8 @@ class DirtyRectSet {
   static bool ShouldMerge(const plat::RECT& a, const plat::RECT& b);
 
  private:
+  void Insert(const plat::RECT& rect, bool join);
+
   std::vector<plat::RECT> rects_;
   std::vector<plat::RECT> pieces_;
   std::vector<plat::RECT> next_;

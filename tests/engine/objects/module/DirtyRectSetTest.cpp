@@ -134,6 +134,16 @@ TEST(DirtyRectSetTest, CoversWhatWasAddedOnceJoiningOnlyWhereTheBoxWastesNextToN
     for (int n : coverage.pieceCount) covered += n > 0;
     EXPECT_EQ(set.Area(), covered);
     for (const RECT& r : set.Rects()) EXPECT_FALSE(plat::IsRectEmpty(r));
+
+    // Cut without joins: exactly the union.
+    DirtyRectSet cut;
+    for (const RECT& r : c.added) cut.AddCut(r);
+    Coverage exact(c.added, cut.Rects());
+    exact.Count();
+    EXPECT_EQ(exact.twice, 0u) << "cut: no pixel in two pieces";
+    EXPECT_EQ(exact.missed, 0u) << "cut: every pixel added is covered";
+    EXPECT_EQ(exact.extra, 0u) << "cut: nothing more";
+    for (const RECT& r : cut.Rects()) EXPECT_FALSE(plat::IsRectEmpty(r));
   }
 }
 
@@ -164,12 +174,17 @@ TEST(DirtyRectSetTest, ScatteredAndPiledRectanglesAreCoveredOnceEach) {
           added.push_back({x, y, x + size(random), y + size(random)});
         }
       }
-      DirtyRectSet set;
-      for (const RECT& r : added) set.Add(r);
-      Coverage coverage(added, set.Rects());
-      coverage.Count();
-      ASSERT_EQ(coverage.twice, 0u) << round;
-      ASSERT_EQ(coverage.missed, 0u) << round;
+      for (bool join : {true, false}) {
+        DirtyRectSet set;
+        for (const RECT& r : added) join ? set.Add(r) : set.AddCut(r);
+        Coverage coverage(added, set.Rects());
+        coverage.Count();
+        ASSERT_EQ(coverage.twice, 0u) << round << (join ? "" : " cut");
+        ASSERT_EQ(coverage.missed, 0u) << round << (join ? "" : " cut");
+        if (!join) {
+          ASSERT_EQ(coverage.extra, 0u) << round << " cut";
+        }
+      }
     }
   }
 }
