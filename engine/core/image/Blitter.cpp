@@ -228,14 +228,18 @@ bool MeetsClip(const plat::RECT& clip, BlitRoutine routine, int64_t left, int64_
 }  // namespace
 
 plat::RECT GetBlitReach(const BlitParams& params) {
-  // The turning square starts a radius (the caller's, or the target's) left
-  // of and above the centre and spans twice the target's; an unturned
-  // target lies within its half diagonal of the centre.
-  const int64_t radius =
-      std::max(EffectiveBlitRadius(params), BlitRadius(params.targetWidth, params.targetHeight));
-  const int64_t reach = 2 * radius + 2;
-  return {Saturate(params.centreX - reach), Saturate(params.centreY - reach),
-          Saturate(params.centreX + reach), Saturate(params.centreY + reach)};
+  // An unturned draw starts half its target left of and above the centre;
+  // a turned one, and one through the turning routines, at the square a
+  // radius (the caller's, or the target's) from it, which spans twice the
+  // target's own radius. The box holds both.
+  const int64_t w = params.targetWidth, h = params.targetHeight;
+  const int64_t radius = EffectiveBlitRadius(params),
+                side = 2 * int64_t{BlitRadius(params.targetWidth, params.targetHeight)};
+  const int64_t left = params.centreX - (w + 1) / 2, top = params.centreY - (h + 1) / 2;
+  const int64_t squareLeft = params.centreX - radius, squareTop = params.centreY - radius;
+  return {Saturate(std::min(left, squareLeft)), Saturate(std::min(top, squareTop)),
+          Saturate(std::max(left + w, squareLeft + std::max(w, side))),
+          Saturate(std::max(top + h, squareTop + std::max(h, side)))};
 }
 
 namespace {

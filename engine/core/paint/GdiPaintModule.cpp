@@ -44,7 +44,6 @@ int32_t GdiPaintModule::OnMessage(int32_t code, intptr_t param, intptr_t sender)
 
 void GdiPaintModule::FreeBuffers() {
   background_ = {};
-  composition_ = {};
   output_ = {};
   converted_ = {};
 }
@@ -57,7 +56,6 @@ void GdiPaintModule::Resize(int32_t width, int32_t height) {
   FreeBuffers();
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   background_.assign(pixels, 0);
-  composition_.assign(pixels, 0);
   output_.assign(pixels, 0);
   const int32_t bytesPerPixel = GetDisplayDepth() / 8;
   if (bytesPerPixel != 4 && bytesPerPixel > 0)
@@ -75,15 +73,13 @@ void GdiPaintModule::RenderFrame(const PaintRequest& request) {
   }
   // The object module sends disjoint rectangles; cut anyway, as a pixel in
   // two of them would be blended twice.
-  for (const plat::RECT& piece : pieces_.Rects())
-    CopyRect(background_.data(), composition_.data(), width, piece);
-  // Each object is drawn once, limited to the pieces it meets, so the
-  // composition outside them keeps the finished frame.
+  for (const plat::RECT& piece : pieces_.Rects()) CopyRect(background_.data(), output_.data(), width, piece);
+  // Each object is drawn once, limited to the pieces it meets: the frame is
+  // composed in place, and what lies outside them stays as it was shown.
   frameIndex_.Build(pieces_.Rects());
   composing_ = true;
   for (const DrawNode& node : request.nodes) DrawObject(node, node.imageView);
   composing_ = false;
-  for (const plat::RECT& piece : pieces_.Rects()) CopyRect(composition_.data(), output_.data(), width, piece);
   FlushBits();
   const plat::HWND window = EngineWindow();
   for (const plat::RECT& rect : rects_)
@@ -99,9 +95,9 @@ void GdiPaintModule::DrawObject(const DrawNode& node, ImageView* view) {
 
 void GdiPaintModule::DrawImage(const DrawNode& node, ImageView* view) {
   const ImageInfo* image = view->GetImage();
-  if (!image || composition_.empty()) return;
+  if (!image || output_.empty()) return;
   SurfaceInfo surface;
-  surface.surfacePixels = reinterpret_cast<uint8_t*>(composition_.data());
+  surface.surfacePixels = reinterpret_cast<uint8_t*>(output_.data());
   surface.surfaceWidth = GetWidth();
   surface.surfaceHeight = GetHeight();
   surface.surfaceDepth = GetDisplayDepth() / 8;

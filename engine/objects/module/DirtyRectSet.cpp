@@ -27,23 +27,27 @@ bool DirtyRectSet::ShouldMerge(const plat::RECT& a, const plat::RECT& b) {
 
 void DirtyRectSet::Insert(const plat::RECT& rect, bool join) {
   if (plat::IsRectEmpty(rect)) return;
-  // Joins first: each join may grow the rectangle into reach of others, so
-  // the walk starts again after one. The stored pieces are disjoint, so one
-  // that covers the rectangle is the only one it touches.
+  // The stored pieces are disjoint, so one that covers the rectangle is the
+  // only one it touches: nothing is new.
+  for (const plat::RECT& stored : rects_)
+    if (stored.left <= rect.left && stored.top <= rect.top && stored.right >= rect.right &&
+        stored.bottom >= rect.bottom)
+      return;
+  // Joins next: a join may grow the rectangle into reach of pieces passed
+  // over, so the walk repeats until a whole pass joins nothing.
   plat::RECT grown = rect;
-  for (size_t i = 0; i < rects_.size();) {
-    const plat::RECT& stored = rects_[i];
-    plat::RECT box;
-    plat::UnionRect(&box, stored, grown);
-    if (box == stored) return;
-    if (join && ShouldMerge(stored, grown)) {
-      grown = box;
+  for (bool joined = join; joined;) {
+    joined = false;
+    for (size_t i = 0; i < rects_.size();) {
+      if (!ShouldMerge(rects_[i], grown)) {
+        ++i;
+        continue;
+      }
+      plat::UnionRect(&grown, grown, rects_[i]);
       rects_[i] = rects_.back();
       rects_.pop_back();
-      i = 0;
-      continue;
+      joined = true;
     }
-    ++i;
   }
   // Then the pieces of it outside what stays stored.
   pieces_.assign(1, grown);

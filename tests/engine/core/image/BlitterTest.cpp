@@ -485,25 +485,30 @@ TEST(BlitAreas, InsideTheAreasAsTheWholeDrawAndNothingOutside) {
     uint32_t imageFlags, drawFlags;
     double angle, alpha;
     int targetWidth, targetHeight;  // 0: the source size
+    int radius;                     // the caller's; 0: worked out
   };
   constexpr uint32_t P = IMGF_PALETTE, A = IMGF_ALPHA, T = IMGF_TRANSPARENT;
   const Case cases[] = {
-      {"copy", 0, OBJF_ALPHA_MODE, 0, 1, 0, 0},
-      {"keyed", T, 0, 0, 1, 0, 0},
-      {"alpha", A, 0, 0, 1, 0, 0},
-      {"faded", A, 0, 0, 0.6, 0, 0},
-      {"inverted", T, OBJF_INVERT, 0, 1, 0, 0},
-      {"scaled", A, 0, 0, 1, 29, 13},
-      {"scaled smoothly", 0, OBJF_SMOOTH_SCALE, 0, 1, 31, 22},
-      {"turned", T, 0, 37, 1, 0, 0},
-      {"turned with alpha", A, OBJF_ALPHA_MODE, -20, 1, 0, 0},
-      {"turned smoothly", A, OBJF_SMOOTH_ROTATE, 61, 1, 0, 0},
-      {"turned and scaled", A, 0, 15, 0.8, 24, 30},
-      {"clipped by its own rectangle", A, OBJF_CLIP, 0, 1, 0, 0},
-      {"turned and clipped", A, OBJF_CLIP, 25, 1, 0, 0},
-      {"paletted", P, 0, 0, 1, 0, 0},
-      {"paletted with alpha, turned", P | A, 0, 40, 1, 0, 0},
-      {"paletted, turned smoothly", P, OBJF_SMOOTH_ROTATE, -33, 1, 0, 0},
+      {"copy", 0, OBJF_ALPHA_MODE, 0, 1, 0, 0, 0},
+      {"keyed", T, 0, 0, 1, 0, 0, 0},
+      {"alpha", A, 0, 0, 1, 0, 0, 0},
+      {"faded", A, 0, 0, 0.6, 0, 0, 0},
+      {"inverted", T, OBJF_INVERT, 0, 1, 0, 0, 0},
+      {"scaled", A, 0, 0, 1, 29, 13, 0},
+      {"scaled smoothly", 0, OBJF_SMOOTH_SCALE, 0, 1, 31, 22, 0},
+      {"turned", T, 0, 37, 1, 0, 0, 0},
+      {"turned with alpha", A, OBJF_ALPHA_MODE, -20, 1, 0, 0, 0},
+      {"turned smoothly", A, OBJF_SMOOTH_ROTATE, 61, 1, 0, 0, 0},
+      {"turned and scaled", A, 0, 15, 0.8, 24, 30, 0},
+      {"clipped by its own rectangle", A, OBJF_CLIP, 0, 1, 0, 0, 0},
+      {"turned and clipped", A, OBJF_CLIP, 25, 1, 0, 0, 0},
+      {"paletted", P, 0, 0, 1, 0, 0, 0},
+      {"paletted with alpha, turned", P | A, 0, 40, 1, 0, 0, 0},
+      {"paletted, turned smoothly", P, OBJF_SMOOTH_ROTATE, -33, 1, 0, 0, 0},
+      // Turns this small are drawn unturned, at the turning square's corner.
+      {"a small turn drawn unturned", T, OBJF_SMOOTH_SCALE, 0.5, 1, 0, 0, 0},
+      {"turned about a larger radius of the caller's", A, 0, 50, 1, 0, 0, 16},
+      {"turned about a smaller radius of the caller's", A, 0, 50, 1, 0, 0, 4},
   };
   // Disjoint areas: across the draw's middle and edges, past the surface,
   // empty, and one the draw misses.
@@ -532,6 +537,7 @@ TEST(BlitAreas, InsideTheAreasAsTheWholeDrawAndNothingOutside) {
     params.centreY = params.positionY = 19;
     params.targetWidth = c.targetWidth ? c.targetWidth : w;
     params.targetHeight = c.targetHeight ? c.targetHeight : h;
+    params.radius = c.radius;
     params.drawFlags = c.drawFlags;
     params.clipLeft = 14;
     params.clipTop = 8;
