@@ -1,6 +1,7 @@
 #include "engine/core/paint/GdiPaintModule.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "engine/core/kernel/EngineLog.h"
@@ -80,7 +81,7 @@ void GdiPaintModule::RenderFrame(const PaintRequest& request) {
   composing_ = true;
   for (const DrawNode& node : request.nodes) DrawObject(node, node.imageView);
   composing_ = false;
-  FlushBits();
+  FlushAreas(pieces_.Rects());
   const plat::HWND window = EngineWindow();
   for (const plat::RECT& rect : rects_)
     if (!plat::IsRectEmpty(rect)) plat::InvalidateRect(window, &rect, false);
@@ -193,16 +194,33 @@ void GdiPaintModule::Present(plat::HWND window) {
 }
 
 void GdiPaintModule::FlushBits() {
+  const plat::RECT whole{0, 0, GetWidth(), GetHeight()};
+  FlushAreas(std::span<const plat::RECT>(&whole, 1));
+}
+
+void GdiPaintModule::FlushAreas(std::span<const plat::RECT> areas) {
+  const int32_t width = GetWidth();
+  // Row by row inside each area: a pixel of the output is converted to the
+  // byte offset it has in the packed rows of the conversion buffer.
+  const auto convert = [&](size_t bytesPerPixel, void (*rowConvert)(const uint32_t*, size_t, uint8_t*)) {
+    if (converted_.size() != output_.size() * bytesPerPixel) return;
+    for (const plat::RECT& area : areas) {
+      const plat::RECT r = ClampRectToBuffer(area, width, GetHeight());
+      if (plat::IsRectEmpty(r)) continue;
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(r.left);
+        rowConvert(&output_[at], static_cast<size_t>(r.Width()), &converted_[at * bytesPerPixel]);
+      }
+    }
+  };
   switch (GetDisplayDepth()) {
     case 32:
       return;
     case 24:
-      if (converted_.size() == output_.size() * 3)
-        ConvertTo24(output_.data(), output_.size(), converted_.data());
+      convert(3, ConvertTo24);
       return;
     case 16:
-      if (converted_.size() == output_.size() * 2)
-        ConvertTo565(output_.data(), output_.size(), converted_.data());
+      convert(2, ConvertTo565);
       return;
     default:
       // Reported on every frame, as the window shows nothing right; logged

@@ -36,7 +36,7 @@ class GdiPaintModule : public PaintModule {
   // Takes the request's view centre; the dirty rectangles, cut to the view
   // and into disjoint pieces (so no pixel is blended twice), get the
   // background copied into the output buffer; every draw node is drawn into
-  // it limited to them; the output is flushed, and the engine window is told
+  // it limited to them; the output is flushed inside them, and the engine window is told
   // to repaint each rectangle.
   void RenderFrame(const PaintRequest& request) override;
   // Draws the view when it holds a valid reference (re-binding it by name
@@ -64,6 +64,9 @@ class GdiPaintModule : public PaintModule {
   // at 24 and 16 bits it is converted into the conversion buffer; any other
   // depth reports EM_ERROR_COLOR_DEPTH and converts nothing.
   virtual void FlushBits();
+  // The same inside `areas` alone: a frame converts only the pixels it
+  // changed, as the rest of the conversion still matches the output.
+  virtual void FlushAreas(std::span<const plat::RECT> areas);
 
   std::span<const uint32_t> GetBackgroundPixels() const { return background_; }
   // The buffer frames are composed in: the output itself.
