@@ -8,9 +8,9 @@
 //    own, so a decode briefly holds the picture twice; freed at once, glibc
 //    hands that memory back and the next decode faults it in again;
 //  - a 1024x768 frame with 100 dirty 64x64 areas, each with a sprite of
-//    soft alpha on it, composed and flushed (RenderFrame: background into the
-//    composition buffer, every sprite drawn, composition into the output)
-//    against the same 100 sprites blitted bare into one buffer.
+//    soft alpha on it, composed and flushed (RenderFrame: the background
+//    restored in the output, every sprite drawn limited to the areas it
+//    meets) against the same 100 sprites blitted bare into one buffer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -5,11 +5,13 @@
 // virtual time, each beside the bare work a user would write instead:
 // - a frame with 100 sprites moving: their change notices, the engine's
 //   5 ms ticks up to the object module's paint request, the paint module
-//   composing the dirty areas, copying them to the finished frame and the
-//   window's WM_PAINT presenting them, beside the same frames' dirty areas restored from the background
-//   and the same draws made with BlitImage into one buffer (the frames are
-//   recorded from the module; every sprite goes back and forth, so the
-//   scene repeats every 40 frames and both replay the same 40);
+//   composing the dirty areas in the finished frame and the window's
+//   WM_PAINT presenting them, beside the same frames' dirty areas restored
+//   from the background and the same draws made with BlitImageInAreas into
+//   one buffer, each limited to the dirty rectangles it meets as the module
+//   limits it (the frames are recorded from the module, with the rectangles
+//   each draw meets; every sprite goes back and forth, so the scene repeats
+//   every 40 frames and both replay the same 40);
 // - a tick with nothing dirty, beside a kernel of five modules that only
 //   dispatch their empty queues.
 // Times are medians of the repetitions; the ratios are printed at the end,
@@ -90,6 +92,7 @@ struct RecordedDraw {
   int32_t sourceX, sourceY, sourceWidth, sourceHeight;
   double alpha;
   uint32_t tint;
+  std::vector<plat::RECT> areas;  // the frame's rectangles the draw may meet
 };
 struct RecordedFrame {
   std::vector<plat::RECT> rects;
@@ -126,9 +129,18 @@ class RecordingGdiPaintModule : public GdiPaintModule {
       if (!image) continue;
       ImageRef ref;
       node.imageView->GetImageRef(&ref);
-      frame.draws.push_back({image, MakeBlitParams(node), ref.sourceX,
-                             ref.sourceY + image->height * ref.frame, ref.sourceWidth, ref.sourceHeight,
-                             node.state.alpha, ref.tint});
+      RecordedDraw& draw = frame.draws.emplace_back(RecordedDraw{image,
+                                                                 MakeBlitParams(node),
+                                                                 ref.sourceX,
+                                                                 ref.sourceY + image->height * ref.frame,
+                                                                 ref.sourceWidth,
+                                                                 ref.sourceHeight,
+                                                                 node.state.alpha,
+                                                                 ref.tint,
+                                                                 {}});
+      const plat::RECT reach = GetBlitReach(draw.params);
+      for (const plat::RECT& rect : frame.rects)
+        if (plat::RECT common; plat::IntersectRect(&common, rect, reach)) draw.areas.push_back(rect);
     }
     frame.dirtyPixels = CoveredArea(frame.rects);
   }
@@ -282,8 +294,8 @@ void BM_MovingFrame_Bare(benchmark::State& state) {
                     static_cast<size_t>(r.right - r.left) * 4);
     }
     for (const RecordedDraw& d : frame.draws)
-      BlitImage(surface, d.params, *d.image, d.sourceX, d.sourceY, d.sourceWidth, d.sourceHeight, d.alpha,
-                d.tint);
+      BlitImageInAreas(surface, d.params, d.areas, *d.image, d.sourceX, d.sourceY, d.sourceWidth,
+                       d.sourceHeight, d.alpha, d.tint);
     draws += frame.draws.size();
     dirty += frame.dirtyPixels;
     benchmark::DoNotOptimize(pixels.data());

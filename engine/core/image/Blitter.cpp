@@ -227,8 +227,28 @@ bool MeetsClip(const plat::RECT& clip, BlitRoutine routine, int64_t left, int64_
 
 }  // namespace
 
-void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const ImageInfo& image, int sourceX,
-               int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint) {
+plat::RECT GetBlitReach(const BlitParams& params) {
+  // An unturned draw starts half its target left of and above the centre;
+  // a turned one, and one through the turning routines, at the square a
+  // radius (the caller's, or the target's) from it, which spans twice the
+  // target's own radius. The box holds both.
+  const int64_t w = params.targetWidth, h = params.targetHeight;
+  const int64_t radius = EffectiveBlitRadius(params),
+                side = 2 * int64_t{BlitRadius(params.targetWidth, params.targetHeight)};
+  const int64_t left = params.centreX - (w + 1) / 2, top = params.centreY - (h + 1) / 2;
+  const int64_t squareLeft = params.centreX - radius, squareTop = params.centreY - radius;
+  return {Saturate(std::min(left, squareLeft)), Saturate(std::min(top, squareTop)),
+          Saturate(std::max(left + w, squareLeft + std::max(w, side))),
+          Saturate(std::max(top + h, squareTop + std::max(h, side)))};
+}
+
+namespace {
+
+// BlitImage, run once with the draw's own clip when `areas` is null, else
+// once for each area the clipped draw meets.
+void RunBlit(const SurfaceInfo& surface, const BlitParams& params, const std::span<const plat::RECT>* areas,
+             const ImageInfo& image, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+             double alpha, uint32_t tint) {
   if (!surface.surfacePixels || surface.surfaceWidth <= 0 || surface.surfaceHeight <= 0) return;
   if (!(alpha > 0) || !std::isfinite(params.angle)) return;
   if (!ClampSource(image, sourceX, sourceY, sourceWidth, sourceHeight)) return;
@@ -258,7 +278,20 @@ void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const Image
   const int64_t squareTop = params.centreY - radius;
   const int64_t left = params.angle == 0 ? params.centreX - (int64_t{targetWidth} + 1) / 2 : squareLeft;
   const int64_t top = params.angle == 0 ? params.centreY - (int64_t{targetHeight} + 1) / 2 : squareTop;
-  if (!MeetsClip(job.clip, routine, left, top, squareLeft, squareTop, targetWidth, targetHeight)) return;
+  const auto meets = [&](const plat::RECT& clip) {
+    return MeetsClip(clip, routine, left, top, squareLeft, squareTop, targetWidth, targetHeight);
+  };
+  const plat::RECT ownClip = job.clip;
+  const auto areaClip = [&](const plat::RECT& area, plat::RECT& clip) {
+    return plat::IntersectRect(&clip, ownClip, area) && meets(clip);
+  };
+  if (!areas) {
+    if (!meets(ownClip)) return;
+  } else {
+    plat::RECT clip;
+    if (std::none_of(areas->begin(), areas->end(), [&](const plat::RECT& a) { return areaClip(a, clip); }))
+      return;
+  }
   job.left = Saturate(left);
   job.top = Saturate(top);
   job.squareLeft = Saturate(squareLeft);
@@ -286,7 +319,26 @@ void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const Image
       !ScaleSource(source, routine, paletted, (params.drawFlags & OBJF_SMOOTH_SCALE) != 0, targetWidth,
                    targetHeight))
     return;
-  kBlitRoutines[static_cast<int>(routine)](job);
+  const BlitRoutineFn run = kBlitRoutines[static_cast<int>(routine)];
+  if (!areas) {
+    run(job);
+    return;
+  }
+  for (const plat::RECT& area : *areas)
+    if (areaClip(area, job.clip)) run(job);
+}
+
+}  // namespace
+
+void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const ImageInfo& image, int sourceX,
+               int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint) {
+  RunBlit(surface, params, nullptr, image, sourceX, sourceY, sourceWidth, sourceHeight, alpha, tint);
+}
+
+void BlitImageInAreas(const SurfaceInfo& surface, const BlitParams& params, std::span<const plat::RECT> areas,
+                      const ImageInfo& image, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                      double alpha, uint32_t tint) {
+  RunBlit(surface, params, &areas, image, sourceX, sourceY, sourceWidth, sourceHeight, alpha, tint);
 }
 
 std::unique_ptr<uint8_t[]> ScaleImage32(const uint8_t* pixels, int pitch, int rows, int sourceX, int sourceY,

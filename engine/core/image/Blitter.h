@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/core/image/ImageInfo.h"
 #include "engine/core/image/ObjectFlags.h"
@@ -53,6 +54,19 @@ inline constexpr int64_t BLIT_MAX_SCALED_PIXELS = int64_t{1} << 26;
 // is none. A radius of 0 or less is worked out from the target size.
 void BlitImage(const SurfaceInfo& surface, const BlitParams& params, const ImageInfo& image, int sourceX,
                int sourceY, int sourceWidth, int sourceHeight, double alpha, uint32_t tint);
+
+// BlitImage limited to `areas`, which must not overlap: pixels outside every
+// area are left as they are, and those inside come out as BlitImage makes
+// them. The draw is prepared once (a scaled copy made once) and run for each
+// area it meets. A paint back end that repaints only dirty areas draws each
+// object once this way instead of whole.
+void BlitImageInAreas(const SurfaceInfo& surface, const BlitParams& params, std::span<const plat::RECT> areas,
+                      const ImageInfo& image, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                      double alpha, uint32_t tint);
+
+// A box that holds every pixel the draw can write, turned or not, for
+// finding the areas it may meet; wider than the draw, never narrower.
+plat::RECT GetBlitReach(const BlitParams& params);
 
 // The destination box of a draw: the square of the radius about the centre
 // for a rotated one, else the target rectangle.

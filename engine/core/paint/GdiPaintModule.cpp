@@ -1,6 +1,7 @@
 #include "engine/core/paint/GdiPaintModule.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "engine/core/kernel/EngineLog.h"
@@ -44,7 +45,6 @@ int32_t GdiPaintModule::OnMessage(int32_t code, intptr_t param, intptr_t sender)
 
 void GdiPaintModule::FreeBuffers() {
   background_ = {};
-  composition_ = {};
   output_ = {};
   converted_ = {};
 }
@@ -57,7 +57,6 @@ void GdiPaintModule::Resize(int32_t width, int32_t height) {
   FreeBuffers();
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   background_.assign(pixels, 0);
-  composition_.assign(pixels, 0);
   output_.assign(pixels, 0);
   const int32_t bytesPerPixel = GetDisplayDepth() / 8;
   if (bytesPerPixel != 4 && bytesPerPixel > 0)
@@ -68,13 +67,21 @@ void GdiPaintModule::RenderFrame(const PaintRequest& request) {
   SetViewCentre(request.viewCentreX, request.viewCentreY);
   const int32_t width = GetWidth(), height = GetHeight();
   rects_.clear();
+  pieces_.Clear();
   for (const plat::RECT& rect : request.rects) {
     rects_.push_back(ClampRectToBuffer(rect, width, height));
-    CopyRect(background_.data(), composition_.data(), width, rects_.back());
+    pieces_.AddCut(rects_.back());
   }
+  // The object module sends disjoint rectangles; cut anyway, as a pixel in
+  // two of them would be blended twice.
+  for (const plat::RECT& piece : pieces_.Rects()) CopyRect(background_.data(), output_.data(), width, piece);
+  // Each object is drawn once, limited to the pieces it meets: the frame is
+  // composed in place, and what lies outside them stays as it was shown.
+  frameIndex_.Build(pieces_.Rects());
+  composing_ = true;
   for (const DrawNode& node : request.nodes) DrawObject(node, node.imageView);
-  for (const plat::RECT& rect : rects_) CopyRect(composition_.data(), output_.data(), width, rect);
-  FlushBits();
+  composing_ = false;
+  FlushAreas(pieces_.Rects());
   const plat::HWND window = EngineWindow();
   for (const plat::RECT& rect : rects_)
     if (!plat::IsRectEmpty(rect)) plat::InvalidateRect(window, &rect, false);
@@ -89,17 +96,29 @@ void GdiPaintModule::DrawObject(const DrawNode& node, ImageView* view) {
 
 void GdiPaintModule::DrawImage(const DrawNode& node, ImageView* view) {
   const ImageInfo* image = view->GetImage();
-  if (!image || composition_.empty()) return;
+  if (!image || output_.empty()) return;
   SurfaceInfo surface;
-  surface.surfacePixels = reinterpret_cast<uint8_t*>(composition_.data());
+  surface.surfacePixels = reinterpret_cast<uint8_t*>(output_.data());
   surface.surfaceWidth = GetWidth();
   surface.surfaceHeight = GetHeight();
   surface.surfaceDepth = GetDisplayDepth() / 8;
   surface.surfaceKey = NO_TINT;
   ImageRef ref;
   view->GetImageRef(&ref);
-  BlitImage(surface, MakeBlitParams(node), *image, ref.sourceX, FrameTop(ref, *image), ref.sourceWidth,
-            ref.sourceHeight, node.state.alpha, ref.tint);
+  const BlitParams params = MakeBlitParams(node);
+  if (!composing_) {
+    BlitImage(surface, params, *image, ref.sourceX, FrameTop(ref, *image), ref.sourceWidth, ref.sourceHeight,
+              node.state.alpha, ref.tint);
+    return;
+  }
+  touched_.clear();
+  frameIndex_.AnyTouching(GetBlitReach(params), [this](const plat::RECT& rect) {
+    touched_.push_back(rect);
+    return false;
+  });
+  if (touched_.empty()) return;
+  BlitImageInAreas(surface, params, touched_, *image, ref.sourceX, FrameTop(ref, *image), ref.sourceWidth,
+                   ref.sourceHeight, node.state.alpha, ref.tint);
 }
 
 void GdiPaintModule::DrawBackgroundImage(const ImageRef& ref, int32_t x, int32_t y, int32_t width,
@@ -175,16 +194,33 @@ void GdiPaintModule::Present(plat::HWND window) {
 }
 
 void GdiPaintModule::FlushBits() {
+  const plat::RECT whole{0, 0, GetWidth(), GetHeight()};
+  FlushAreas(std::span<const plat::RECT>(&whole, 1));
+}
+
+void GdiPaintModule::FlushAreas(std::span<const plat::RECT> areas) {
+  const int32_t width = GetWidth();
+  // Row by row inside each area: a pixel of the output is converted to the
+  // byte offset it has in the packed rows of the conversion buffer.
+  const auto convert = [&](size_t bytesPerPixel, void (*rowConvert)(const uint32_t*, size_t, uint8_t*)) {
+    if (converted_.size() != output_.size() * bytesPerPixel) return;
+    for (const plat::RECT& area : areas) {
+      const plat::RECT r = ClampRectToBuffer(area, width, GetHeight());
+      if (plat::IsRectEmpty(r)) continue;
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(r.left);
+        rowConvert(&output_[at], static_cast<size_t>(r.Width()), &converted_[at * bytesPerPixel]);
+      }
+    }
+  };
   switch (GetDisplayDepth()) {
     case 32:
       return;
     case 24:
-      if (converted_.size() == output_.size() * 3)
-        ConvertTo24(output_.data(), output_.size(), converted_.data());
+      convert(3, ConvertTo24);
       return;
     case 16:
-      if (converted_.size() == output_.size() * 2)
-        ConvertTo565(output_.data(), output_.size(), converted_.data());
+      convert(2, ConvertTo565);
       return;
     default:
       // Reported on every frame, as the window shows nothing right; logged

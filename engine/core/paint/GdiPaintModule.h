@@ -1,8 +1,10 @@
-// The paint module's back end. The screen is three 32-bit buffers of the
-// view's size: a background layer (ClearBackground, DrawBackgroundImage), a
-// composition buffer where each frame is composed inside the dirty
-// rectangles the object module reports, and the output buffer holding the
-// last finished frame, which the engine window is given when it paints. For
+// The paint module's back end. The screen is two 32-bit buffers of the
+// view's size: a background layer (ClearBackground, DrawBackgroundImage) and
+// the output buffer holding the finished frame, which the engine window is
+// given when it paints. Each frame is composed in place in the output,
+// inside the dirty rectangles the object module reports: the background is
+// restored there and every object is drawn limited to them, so nothing
+// outside them changes and no second buffer or copy is needed. For
 // a display that is not 32-bit the finished frame is also converted to its
 // pixel format. All drawing goes through the software blitter.
 #pragma once
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "engine/core/paint/PaintModule.h"
+#include "engine/objects/module/DirtyRectSet.h"
+#include "engine/objects/module/RectIndex.h"
 #include "platform/msg/Message.h"
 
 class GdiPaintModule : public PaintModule {
@@ -29,11 +33,11 @@ class GdiPaintModule : public PaintModule {
 
   // New buffers of the size, all zero; nothing when the size is unchanged.
   void Resize(int32_t width, int32_t height) override;
-  // Takes the request's view centre; for each dirty rectangle, cut to the
-  // view, the background is copied into the composition buffer; every draw
-  // node is drawn whole into it; the rectangles are copied to the output
-  // buffer, the output is flushed, and the engine window is told to repaint
-  // each rectangle.
+  // Takes the request's view centre; the dirty rectangles, cut to the view
+  // and into disjoint pieces (so no pixel is blended twice), get the
+  // background copied into the output buffer; every draw node is drawn into
+  // it limited to them; the output is flushed inside them, and the engine window is told
+  // to repaint each rectangle.
   void RenderFrame(const PaintRequest& request) override;
   // Draws the view when it holds a valid reference (re-binding it by name
   // when it went stale) and is not empty.
@@ -49,7 +53,8 @@ class GdiPaintModule : public PaintModule {
   void CopyImage(ImageInfo& out, const ImageInfo& source) override;
   void FreeImage(ImageInfo* image) override;
 
-  // The view's current frame into the composition buffer.
+  // The view's current frame into the output buffer: while a frame is
+  // composed, only inside its rectangles; else whole.
   virtual void DrawImage(const DrawNode& node, ImageView* view);
   // Shows the finished frame: in `window` whole, or with a null window in the
   // engine window, where only its update region (the areas invalidated by
@@ -59,9 +64,13 @@ class GdiPaintModule : public PaintModule {
   // at 24 and 16 bits it is converted into the conversion buffer; any other
   // depth reports EM_ERROR_COLOR_DEPTH and converts nothing.
   virtual void FlushBits();
+  // The same inside `areas` alone: a frame converts only the pixels it
+  // changed, as the rest of the conversion still matches the output.
+  virtual void FlushAreas(std::span<const plat::RECT> areas);
 
   std::span<const uint32_t> GetBackgroundPixels() const { return background_; }
-  std::span<const uint32_t> GetCompositionPixels() const { return composition_; }
+  // The buffer frames are composed in: the output itself.
+  std::span<const uint32_t> GetCompositionPixels() const { return output_; }
   std::span<const uint32_t> GetOutputPixels() const { return output_; }
   // The output in the display's format when it is not 32-bit; empty else.
   std::span<const uint8_t> GetConvertedBits() const { return converted_; }
@@ -73,9 +82,14 @@ class GdiPaintModule : public PaintModule {
   void FreeBuffers();
 
   std::vector<uint32_t> background_;
-  std::vector<uint32_t> composition_;
   std::vector<uint32_t> output_;
   std::vector<uint8_t> converted_;
   std::vector<plat::RECT> rects_;
+  // The frame's rectangles cut into disjoint pieces; while RenderFrame
+  // draws, their index and the ones the draw at hand meets.
+  DirtyRectSet pieces_;
+  bool composing_ = false;
+  RectIndex frameIndex_;
+  std::vector<plat::RECT> touched_;
   bool depthReported_ = false;
 };

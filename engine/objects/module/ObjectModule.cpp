@@ -430,8 +430,14 @@ void ObjectModule::BuildPaintRequest() {
     if (fullRedraw_) {
       request->rects.push_back({0, 0, view_.Width(), view_.Height()});
     } else {
-      for (const RECT& rect : dirty_) request->rects.push_back(Offset(rect, -view_.left, -view_.top));
-      dirtyIndex_.Build(dirty_);
+      // The stored rectangles may overlap (a moved object's old and new
+      // places do); the request carries them as disjoint pieces, so no pixel
+      // is repainted twice.
+      frameRects_.Clear();
+      for (const RECT& rect : dirty_) frameRects_.Add(rect);
+      for (const RECT& rect : frameRects_.Rects())
+        request->rects.push_back(Offset(rect, -view_.left, -view_.top));
+      dirtyIndex_.Build(frameRects_.Rects());
     }
     ObjectState state;
     for (const auto& [key, node] : drawList_) {

@@ -22,6 +22,7 @@
 #include "engine/core/kernel/ModuleBase.h"
 #include "engine/objects/model/BaseObject.h"
 #include "engine/objects/model/ObjectRegistry.h"
+#include "engine/objects/module/DirtyRectSet.h"
 #include "engine/objects/module/EventScheduler.h"
 #include "engine/objects/module/PaintRequest.h"
 #include "engine/objects/module/RectIndex.h"
@@ -123,6 +124,8 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   const std::vector<plat::RECT>& GetDirtyRects() const { return dirty_; }
   // Sends the paint module one request for the dirty rectangles (and empties
   // them), unless there are none or the main window is missing or minimised.
+  // The request's rectangles are disjoint and cover every dirty pixel (see
+  // DirtyRectSet).
   void BuildPaintRequest();
   // The bounds of the state, cut to its clip rectangle when it clips.
   static plat::RECT GetScreenRect(const ObjectState& state);
@@ -208,6 +211,9 @@ class ObjectModule : public ModuleBase, public ObjectRegistry, private EventSche
   std::function<bool()> windowShown_;
   // The request the paint module handed back, kept for the next frame.
   PaintRequestPtr spareRequest_;
+  // The dirty rectangles of the request being built, made disjoint, and the
+  // index that finds the objects touching them.
+  DirtyRectSet frameRects_;
   RectIndex dirtyIndex_;
   EventScheduler scheduler_{*this};
   std::unique_ptr<TextRenderer> textRenderer_;

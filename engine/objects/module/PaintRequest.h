@@ -36,8 +36,8 @@ struct PaintRequest {
   // The object module's view centre (world coordinates).
   int32_t viewCentreX = 0;
   int32_t viewCentreY = 0;
-  // The areas to repaint in view coordinates, right and bottom exclusive;
-  // they may reach outside the view.
+  // The areas to repaint in view coordinates, right and bottom exclusive,
+  // disjoint (no pixel lies in two); they may reach outside the view.
   std::vector<plat::RECT> rects;
   // The objects to draw, in drawing order (bottom first); empty when the
   // areas show only the background.

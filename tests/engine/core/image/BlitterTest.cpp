@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "engine/core/image/BlitterRoutines.h"
 #include "tests/engine/core/image/BlitTestSupport.h"
@@ -467,6 +470,113 @@ TEST(BlitGolden, SeededRandomScene) {
     Blit(surface, image.info, draw);
   }
   EXPECT_EQ(blittest::HashPixels(surface.pixels), 0x4b046d630e9d743aull);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawing limited to areas: inside them every pixel is what the whole draw
+// makes, outside them nothing changes, for each routine, scaled or not,
+// with and without the draw's own clip; the reach holds the whole draw.
+TEST(BlitAreas, InsideTheAreasAsTheWholeDrawAndNothingOutside) {
+  struct Case {
+    const char* name;
+    uint32_t imageFlags, drawFlags;
+    double angle, alpha;
+    int targetWidth, targetHeight;  // 0: the source size
+    int radius;                     // the caller's; 0: worked out
+  };
+  constexpr uint32_t P = IMGF_PALETTE, A = IMGF_ALPHA, T = IMGF_TRANSPARENT;
+  const Case cases[] = {
+      {"copy", 0, OBJF_ALPHA_MODE, 0, 1, 0, 0, 0},
+      {"keyed", T, 0, 0, 1, 0, 0, 0},
+      {"alpha", A, 0, 0, 1, 0, 0, 0},
+      {"faded", A, 0, 0, 0.6, 0, 0, 0},
+      {"inverted", T, OBJF_INVERT, 0, 1, 0, 0, 0},
+      {"scaled", A, 0, 0, 1, 29, 13, 0},
+      {"scaled smoothly", 0, OBJF_SMOOTH_SCALE, 0, 1, 31, 22, 0},
+      {"turned", T, 0, 37, 1, 0, 0, 0},
+      {"turned with alpha", A, OBJF_ALPHA_MODE, -20, 1, 0, 0, 0},
+      {"turned smoothly", A, OBJF_SMOOTH_ROTATE, 61, 1, 0, 0, 0},
+      {"turned and scaled", A, 0, 15, 0.8, 24, 30, 0},
+      {"clipped by its own rectangle", A, OBJF_CLIP, 0, 1, 0, 0, 0},
+      {"turned and clipped", A, OBJF_CLIP, 25, 1, 0, 0, 0},
+      {"paletted", P, 0, 0, 1, 0, 0, 0},
+      {"paletted with alpha, turned", P | A, 0, 40, 1, 0, 0, 0},
+      {"paletted, turned smoothly", P, OBJF_SMOOTH_ROTATE, -33, 1, 0, 0, 0},
+      // Turns this small are drawn unturned, at the turning square's corner.
+      {"a small turn drawn unturned", T, OBJF_SMOOTH_SCALE, 0.5, 1, 0, 0, 0},
+      {"turned about a larger radius of the caller's", A, 0, 50, 1, 0, 0, 16},
+      {"turned about a smaller radius of the caller's", A, 0, 50, 1, 0, 0, 4},
+  };
+  // Disjoint areas: across the draw's middle and edges, past the surface,
+  // empty, and one the draw misses.
+  const std::vector<plat::RECT> areas = {{10, 10, 22, 18}, {22, 10, 26, 40}, {0, 30, 18, 36},
+                                         {30, -5, 60, 14}, {5, 5, 5, 9},     {0, 0, 4, 3}};
+  std::mt19937 random(5);
+  const int w = 17, h = 12;
+  std::vector<uint32_t> words(size_t(w) * h);
+  std::vector<uint8_t> indices(size_t(w) * h * 2);
+  for (uint32_t& word : words) word = uint32_t(random());
+  for (uint8_t& index : indices) index = uint8_t(random());
+  std::vector<uint32_t> colours(256);
+  for (uint32_t& colour : colours) colour = uint32_t(random()) & 0xFFFFFF;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    blittest::TestImage image =
+        c.imageFlags & P
+            ? blittest::PalettedImage(
+                  std::vector<uint8_t>(indices.begin(),
+                                       indices.begin() + (c.imageFlags & A ? 2 : 1) * ptrdiff_t(w) * h),
+                  w, h, colours, c.imageFlags & ~P)
+            : blittest::TrueColourImage(words, w, h, c.imageFlags);
+    BlitParams params;
+    params.angle = c.angle;
+    params.centreX = params.positionX = 20;
+    params.centreY = params.positionY = 19;
+    params.targetWidth = c.targetWidth ? c.targetWidth : w;
+    params.targetHeight = c.targetHeight ? c.targetHeight : h;
+    params.radius = c.radius;
+    params.drawFlags = c.drawFlags;
+    params.clipLeft = 14;
+    params.clipTop = 8;
+    params.clipRight = 40;
+    params.clipBottom = 33;
+    Surface whole(44, 40, 0x11223344), limited(44, 40, 0x11223344);
+    SurfaceInfo wholeInfo = whole.Info(), limitedInfo = limited.Info();
+    BlitImage(wholeInfo, params, image.info, 0, 0, w, h, c.alpha, NO_TINT);
+    BlitImageInAreas(limitedInfo, params, areas, image.info, 0, 0, w, h, c.alpha, NO_TINT);
+    const plat::RECT reach = GetBlitReach(params);
+    int changed = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 44; ++x) {
+        const bool inside = std::any_of(areas.begin(), areas.end(), [&](const plat::RECT& a) {
+          return plat::PtInRect(a, {x, y});
+        });
+        ASSERT_EQ(limited.At(x, y), inside ? whole.At(x, y) : 0x11223344u) << x << "," << y;
+        if (whole.At(x, y) != 0x11223344u) {
+          ++changed;
+          ASSERT_TRUE(plat::PtInRect(reach, {x, y})) << "drawn outside the reach at " << x << "," << y;
+        }
+      }
+    EXPECT_GT(changed, 0) << "the draw drew something";
+  }
+}
+
+TEST(BlitAreas, NoAreasOrNoneMetDrawNothing) {
+  auto image = blittest::TrueColourImage(NumberedWords(6, 6), 6, 6, 0);
+  BlitParams params;
+  params.centreX = params.positionX = 10;
+  params.centreY = params.positionY = 10;
+  params.targetWidth = params.targetHeight = 6;
+  for (const std::vector<plat::RECT>& areas :
+       {std::vector<plat::RECT>{}, std::vector<plat::RECT>{{0, 0, 5, 5}, {14, 0, 20, 20}}}) {
+    Surface surface(20, 20, 7);
+    SurfaceInfo info = surface.Info();
+    BlitImageInAreas(info, params, areas, image.info, 0, 0, 6, 6, 1, NO_TINT);
+    EXPECT_EQ(std::count(surface.pixels.begin(), surface.pixels.end(), 7u), 400);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,51 @@ TEST_F(DepthTest, ATwentyFourBitDisplayGetsPackedRowsWithoutAlpha) {
   const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00,
                                          0xFF, 0x00, 0x00, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00};
   EXPECT_EQ(std::vector<uint8_t>(bits.begin(), bits.end()), expected);
+}
+
+// A frame converts only the rectangles it repainted; the conversion then
+// still matches the whole output, pixel for pixel.
+TEST_F(DepthTest, AFrameConvertsWhatItRepaintedAndTheConversionMatchesTheWholeOutput) {
+  struct Case {
+    int32_t depth;
+    std::function<std::vector<uint8_t>(uint32_t)> bytesOf;  // one pixel as the display holds it
+  };
+  const Case cases[] = {
+      {16,
+       [](uint32_t p) {
+         const uint32_t r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+         const uint32_t word = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+         return std::vector<uint8_t>{uint8_t(word), uint8_t(word >> 8)};
+       }},
+      {24,
+       [](uint32_t p) {
+         return std::vector<uint8_t>{uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    StartKernel(nullptr, c.depth);
+    paint_->Resize(7, 5);
+    SurfaceInfo surface;
+    paint_->GetBackgroundSurface(&surface);
+    auto* background = reinterpret_cast<uint32_t*>(surface.surfacePixels);
+    for (int i = 0; i < 35; ++i) background[i] = 0xFF000000u | uint32_t(i) * 0x070503u;
+    PaintRequest request;
+    request.rects = {{0, 0, 7, 5}};
+    paint_->RenderFrame(request);
+    // A new background, shown only where the next frames repaint.
+    for (int i = 0; i < 35; ++i) background[i] = 0xFF000000u | (uint32_t(i) * 0x0B0D11u + 0x102030u);
+    request.rects = {{2, 1, 5, 3}, {6, 3, 9, 9}, {-3, 4, 1, 6}};
+    paint_->RenderFrame(request);
+    const std::span<const uint32_t> output = paint_->GetOutputPixels();
+    EXPECT_EQ(output[1 * 7 + 2], background[1 * 7 + 2]) << "repainted";
+    EXPECT_NE(output[0], background[0]) << "not repainted";
+    std::vector<uint8_t> expected;
+    for (uint32_t p : output)
+      for (uint8_t b : c.bytesOf(p)) expected.push_back(b);
+    const std::span<const uint8_t> bits = paint_->GetConvertedBits();
+    EXPECT_EQ(std::vector<uint8_t>(bits.begin(), bits.end()), expected);
+  }
 }
 
 TEST_F(DepthTest, AnyOtherDepthIsReportedOnEveryFrameAndLoggedOnce) {

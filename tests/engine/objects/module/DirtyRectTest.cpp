@@ -207,6 +207,63 @@ TEST_F(DirtyRectTest, ARequestCarriesTheRectanglesInViewCoordinatesAndTheObjects
   EXPECT_TRUE(TakeFrames().empty());
 }
 
+TEST_F(DirtyRectTest, ARequestCarriesTheDirtyAreaAsDisjointPieces) {
+  struct Case {
+    const char* name;
+    std::function<void(BaseObject&, BaseObject&)> change;
+    Rects stored;     // as kept until the request
+    Rects requested;  // as the request carries them
+    size_t drawn;     // objects drawn into them
+  };
+  // Two 20 x 20 objects at (100, 100) and (200, 100).
+  const std::vector<Case> cases = {
+      // Old and new places overlap but for a margin: one rectangle, with the
+      // two 3 x 2 corners.
+      {"moved by (3, 2)",
+       [](BaseObject& a, BaseObject&) {
+         a.MoveBy(3, 2);
+         a.Invalidate();
+       },
+       {{90, 90, 110, 110}, {93, 92, 113, 112}},
+       {{90, 90, 113, 112}},
+       1},
+      // Half its width away: the new place is cut around the old one.
+      {"moved by (10, 10)",
+       [](BaseObject& a, BaseObject&) {
+         a.MoveBy(10, 10);
+         a.Invalidate();
+       },
+       {{90, 90, 110, 110}, {100, 100, 120, 120}},
+       {{90, 90, 110, 110}, {100, 110, 120, 120}, {110, 100, 120, 110}},
+       1},
+      {"both moved apart",
+       [](BaseObject& a, BaseObject& b) {
+         a.MoveBy(0, 50);
+         b.MoveBy(0, 50);
+         a.Invalidate();
+         b.Invalidate();
+       },
+       {{90, 90, 110, 160}, {190, 90, 210, 160}},
+       {{90, 90, 110, 160}, {190, 90, 210, 160}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseObject* a = Place(100, 100, 20, 20);
+    BaseObject* b = Place(200, 100, 20, 20);
+    Flush();
+    c.change(*a, *b);
+    EXPECT_EQ(module->GetDirtyRects(), c.stored);
+    Step();
+    std::vector<PaintedFrame> frames = TakeFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].rects, c.requested);
+    EXPECT_EQ(frames[0].nodes.size(), c.drawn);
+    module->RemoveObject(a->GetHandle());
+    module->RemoveObject(b->GetHandle());
+  }
+}
+
 TEST_F(DirtyRectTest, WhileTheWindowIsMinimisedChangesAccumulateForOneLaterRequest) {
   BaseObject* a = Place(50, 50, 10, 10);
   BaseObject* b = Place(200, 200, 10, 10);
