@@ -24,6 +24,7 @@
 #include "platform/display/InputScript.h"
 #include "tests/engine/core/host/HostTestKit.h"
 #include "tests/platform/display/Artefacts.h"
+#include "tests/platform/display/ShownPixels.h"
 #include "tools/engine-gallery/GalleryScene.h"
 
 namespace {
@@ -86,25 +87,9 @@ class GalleryTest : public HostTestHome {
     Play(plat::InputScript().Move(x, y).Click(plat::MouseButton::Left, x, y));
   }
 
-  struct Shown {
-    std::vector<uint32_t> pixels;
-    plat::SIZE size{};
-    uint32_t At(int32_t x, int32_t y) const {
-      return x < 0 || y < 0 || x >= size.cx || y >= size.cy ? 0 : pixels[size_t(y) * size.cx + x];
-    }
-    template <class Test>
-    int Count(int32_t left, int32_t top, int32_t right, int32_t bottom, Test&& test) const {
-      int n = 0;
-      for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x) n += test(At(x, y)) ? 1 : 0;
-      return n;
-    }
-  };
-  Shown Window() {
-    Shown shown;
-    EXPECT_TRUE(plat::ReadWindowPixels(host_->GetHwnd(), &shown.pixels, &shown.size));
-    return shown;
-  }
+  // What the window shows.
+  using Shown = plat::testing::ShownPixels;
+  Shown Window() { return plat::testing::ReadShownPixels(host_->GetHwnd()); }
   // The pixels of the region in the digits' ink.
   int DigitInk(const Shown& shown, int32_t left, int32_t right) {
     return shown.Count(left, kNumberY - 14, right, kNumberY + 14,

@@ -36,6 +36,7 @@
 #include "tests/engine/core/host/HostTestKit.h"
 #include "tests/engine/objects/RecordingMusicModule.h"
 #include "tests/platform/display/Artefacts.h"
+#include "tests/platform/display/ShownPixels.h"
 
 namespace widgettest {
 
@@ -205,27 +206,9 @@ class WidgetTest : public HostTestHome {
   }
   void Key(uint32_t vk) { Play(plat::InputScript().Key(vk)); }
 
-  // What the window shows, 0xFFRRGGBB a pixel; 0 outside.
-  struct Shown {
-    std::vector<uint32_t> pixels;
-    plat::SIZE size{};
-    uint32_t At(int32_t x, int32_t y) const {
-      return x < 0 || y < 0 || x >= size.cx || y >= size.cy ? 0 : pixels[size_t(y) * size.cx + x];
-    }
-    // The pixels of the rectangle [left, right) x [top, bottom) that pass.
-    template <class Test>
-    int Count(int32_t left, int32_t top, int32_t right, int32_t bottom, Test&& test) const {
-      int n = 0;
-      for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x) n += test(At(x, y)) ? 1 : 0;
-      return n;
-    }
-  };
-  Shown Window() {
-    Shown shown;
-    EXPECT_TRUE(plat::ReadWindowPixels(hwnd(), &shown.pixels, &shown.size));
-    return shown;
-  }
+  // What the window shows.
+  using Shown = plat::testing::ShownPixels;
+  Shown Window() { return plat::testing::ReadShownPixels(hwnd()); }
   uint32_t Pixel(int32_t x, int32_t y) { return Window().At(x, y); }
   // Keeps what the window shows as a picture to look at.
   void SaveWindow(const std::string& name) {
