@@ -46,4 +46,25 @@ int PollTimeoutFor(Deadline deadline) {
   return static_cast<int>(std::min<uint64_t>(at - now, INT_MAX));
 }
 
+bool MonotonicWakeFor(Deadline deadline, timespec* at) {
+  if (deadline.IsNever()) return false;
+  uint64_t ms = *deadline.At();
+  if (ClockIsSystemClock()) {
+    // The system clock's ticks are CLOCK_MONOTONIC's milliseconds, so the
+    // deadline converts without reading the clock.
+    at->tv_sec = static_cast<time_t>(ms / 1000);
+    at->tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+    return true;
+  }
+  clock_gettime(CLOCK_MONOTONIC, at);
+  if (ms > GetTickCount64()) {
+    at->tv_nsec += 1'000'000;
+    if (at->tv_nsec >= 1'000'000'000) {
+      at->tv_nsec -= 1'000'000'000;
+      ++at->tv_sec;
+    }
+  }
+  return true;
+}
+
 }  // namespace plat

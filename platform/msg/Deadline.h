@@ -3,6 +3,8 @@
 // wait ends soon after another thread advances virtual time past its end.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -31,5 +33,9 @@ class Deadline {
 // The timeout to hand to poll() to wake at the deadline: -1 for never, and at
 // most one millisecond while a virtual clock is installed.
 int PollTimeoutFor(Deadline deadline);
+// The same for a sleep that takes an absolute CLOCK_MONOTONIC time: false for
+// never, else the time to wake in `at`; at most a millisecond from now while
+// a virtual clock is installed.
+bool MonotonicWakeFor(Deadline deadline, timespec* at);
 
 }  // namespace plat

@@ -18,6 +18,7 @@
 #include "platform/msg/Deadline.h"
 #include "platform/msg/Event.h"
 #include "platform/msg/Message.h"
+#include "platform/msg/QueueWake.h"
 
 namespace plat::msg_internal {
 
@@ -65,7 +66,7 @@ struct SocketWatch {
 struct ThreadQueue {
   explicit ThreadQueue(DWORD id) : threadId(id) {}
   const DWORD threadId;
-  Event wake{false, false};
+  QueueWake wake;
   std::mutex mutex;
   bool dead = false;
   std::deque<Posted> posted;

@@ -1,5 +1,7 @@
 // Waits on events and on a thread's queue: one poll over the events, the
-// queue's wake-up, its watched sockets and its next timer.
+// queue's wake-up, its watched sockets and its next timer; or, when the wait
+// watches no descriptor beside the queue's wake-up, one futex sleep to the
+// next timer, which costs less per wake-up than a poll.
 #include <poll.h>
 
 #include "platform/base/Clock.h"
@@ -18,11 +20,13 @@ bool HasInputLocked(ThreadQueue& q, Input kind) {
   return !q.posted.empty() || EarliestDueLocked(q, GetTickCount64()) != nullptr;
 }
 
-// One poll over the events, the queue's wake-up and (for a full wait) the
-// queue's sockets, until `wakeAt` at the latest. `fds` keeps what poll saw:
-// the events' entries come first, in order.
-void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadline wakeAt,
-              std::vector<pollfd>& fds) {
+// One sleep of the wait, until `wakeAt` at the latest: a poll over the
+// events, the queue's wake-up and (for a full wait) the wait sources' and
+// the queue's sockets, or a futex sleep when the queue's wake-up is all there
+// is to watch. `fds` keeps what poll saw: the events' entries come first, in
+// order; it is left empty after a futex sleep.
+void SleepOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadline wakeAt,
+               std::vector<pollfd>& fds) {
   fds.clear();
   for (Event* e : events) fds.push_back({e->Fd(), POLLIN, 0});
   size_t firstSocket = fds.size();
@@ -40,10 +44,20 @@ void PollOnce(ThreadQueue* q, std::span<Event* const> events, Input kind, Deadli
       for (const auto& w : q->sockets)
         if (short mask; PollMaskLocked(w, &mask)) fds.push_back({w.sock, mask, 0});
     }
+    if (fds.size() == 1) {
+      // Nothing but the queue: a socket watched from now on is added by
+      // another thread's Set, which ends this sleep, and the next turn polls.
+      fds.clear();
+      if (wakeAt.Passed()) return;
+      timespec at{};
+      q->wake.Sleep(MonotonicWakeFor(wakeAt, &at) ? &at : nullptr);
+      return;
+    }
   }
-  int n = poll(fds.data(), fds.size(), PollTimeoutFor(wakeAt));
+  const bool mayBlock = !q || q->wake.BeginPoll();
+  int n = poll(fds.data(), fds.size(), mayBlock ? PollTimeoutFor(wakeAt) : 0);
   if (!q) return;
-  q->wake.TryTake(fds[events.size()].revents != 0);
+  q->wake.EndPoll(fds[events.size()].revents != 0);
   if (n <= 0 || firstSocket == fds.size()) return;
   std::vector<Posted> notes;
   {
@@ -64,8 +78,12 @@ uint32_t WaitForInput(ThreadQueue* q, std::span<Event* const> events, Deadline d
   thread_local std::vector<pollfd> fds;
   for (bool polled = false;; polled = true) {
     for (size_t i = 0; i < events.size(); ++i)
-      if (events[i]->TryTake(polled && fds[i].revents != 0)) return WAIT_OBJECT_0 + static_cast<uint32_t>(i);
+      if (events[i]->TryTake(polled && !fds.empty() && fds[i].revents != 0))
+        return WAIT_OBJECT_0 + static_cast<uint32_t>(i);
     if (q && kind == Input::All) detail::PumpThreadWaitSource();
+    // Taken before the look at the queue: what is posted after the look
+    // leaves the wake-up pending, so the sleep below returns at once.
+    if (q) q->wake.Take();
     Deadline wakeAt = deadline;
     if (q && kind != Input::None) {
       std::lock_guard lock(q->mutex);
@@ -73,7 +91,7 @@ uint32_t WaitForInput(ThreadQueue* q, std::span<Event* const> events, Deadline d
       if (kind == Input::All) wakeAt = wakeAt.Min(NextTimerLocked(*q)).Min(detail::ThreadWaitSourceWake());
     }
     if (polled && deadline.Passed()) return WAIT_TIMEOUT;
-    PollOnce(q, events, kind, wakeAt, fds);
+    SleepOnce(q, events, kind, wakeAt, fds);
   }
 }
 

@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -638,6 +641,162 @@ TEST(SocketConnectNotes, AConnectReportsItsOutcomeWhenItWasInProgressAtRegistrat
     close(sock);
   }
   close(listener);
+}
+
+// A thread whose message wait watches no descriptor (no sockets, no wait
+// sources): it sleeps without polling, and must still wake for everything
+// another thread does to its queue, long before its own time-out.
+TEST(IdleWaits, EveryKindOfCrossThreadInputEndsADescriptorlessWaitAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND wnd, DWORD thread)> act;
+  };
+  const Case cases[] = {
+      {"thread post", [](HWND, DWORD thread) { PostThreadMessage(thread, kAsk, 1, 0); }},
+      {"window post", [](HWND wnd, DWORD) { PostMessage(wnd, kAsk, 2, 0); }},
+      {"send", [](HWND wnd, DWORD) { EXPECT_EQ(SendMessage(wnd, kAsk, 3, 0), 30); }},
+      {"timer set on its window", [](HWND wnd, DWORD) { SetTimer(wnd, 7, 10); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::promise<std::pair<HWND, DWORD>> ready;
+    std::atomic<uint32_t> waitResult{0xdead};
+    std::atomic<bool> inWait{false};
+    std::chrono::steady_clock::duration waited{};
+    std::thread t([&] {
+      HWND wnd = CreateWindowWithProc([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        return msg == kAsk ? static_cast<LRESULT>(w * 10) : 0;
+      });
+      ready.set_value({wnd, GetCurrentThreadId()});
+      auto t0 = std::chrono::steady_clock::now();
+      inWait = true;
+      // A send is handled inside the wait, which then goes on waiting for
+      // queue input: the timer that the send leaves behind ends it.
+      uint32_t r;
+      while ((r = MsgWaitForMultipleObjects({}, 20000)) == WAIT_OBJECT_0) {
+        MSG msg;
+        if (PeekMessage(&msg, PM_REMOVE)) {
+          DispatchMessage(&msg);
+          break;
+        }
+      }
+      waited = std::chrono::steady_clock::now() - t0;
+      waitResult = r;
+      KillTimer(wnd, 7);
+      DestroyWindow(wnd);
+    });
+    auto [wnd, thread] = ready.get_future().get();
+    while (!inWait) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // asleep by now
+    c.act(wnd, thread);
+    if (std::string(c.name) == "send") SetTimer(wnd, 7, 10);
+    t.join();
+    EXPECT_EQ(waitResult.load(), WAIT_OBJECT_0);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+  }
+}
+
+TEST(IdleWaits, ADescriptorlessWaitKeepsItsDeadlineAndItsTimersPhase) {
+  EnsureThreadQueue();
+  MSG msg;
+  while (PeekMessage(&msg, PM_REMOVE)) {
+  }
+  for (uint32_t ms : {0u, 1u, 30u, 120u}) {
+    SCOPED_TRACE(ms);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects({}, ms), WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0,
+              std::chrono::milliseconds(ms) - std::chrono::microseconds(1000))
+        << "woke before its time-out";
+  }
+  // A 20 ms timer retrieved with GetMessage: never early, and each tick
+  // due a whole number of periods after the first.
+  const UINT_PTR id = SetTimer(nullptr, 0, 20);
+  ASSERT_NE(id, 0u);
+  const uint64_t start = GetTickCount64();
+  std::vector<uint64_t> at;
+  while (at.size() < 8 && GetMessage(&msg))
+    if (msg.message == WM_TIMER && msg.wParam == id) at.push_back(GetTickCount64());
+  KillTimer(nullptr, id);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], start + 20 * (i + 1)) << "tick " << i << " before it was due";
+  EXPECT_GE(at.back() - start, 160u);
+}
+
+TEST(IdleWaits, PostsRacingTheWaitersSleepAreNeverLost) {
+  // Ping-pong: each post lands while the receiver is on its way into its
+  // sleep or just in it. A lost wake-up shows as a wait that times out with
+  // a message in the queue.
+  Event ack(false, false);
+  std::promise<DWORD> ready;
+  std::atomic<int> timeouts{0};
+  constexpr int kRounds = 3000;
+  std::thread receiver([&] {
+    EnsureThreadQueue();
+    ready.set_value(GetCurrentThreadId());
+    for (int got = 0; got < kRounds;) {
+      if (MsgWaitForMultipleObjects({}, 2000) == WAIT_TIMEOUT) ++timeouts;
+      MSG msg;
+      while (PeekMessage(&msg, PM_REMOVE))
+        if (msg.message == kAsk) {
+          ++got;
+          ack.Set();
+        }
+      if (timeouts > 0) break;
+    }
+  });
+  const DWORD thread = ready.get_future().get();
+  for (int i = 0; i < kRounds && timeouts == 0; ++i) {
+    ASSERT_TRUE(PostThreadMessage(thread, kAsk, static_cast<WPARAM>(i), 0));
+    ASSERT_EQ(WaitForSingleObject(ack, 10000), WAIT_OBJECT_0) << "round " << i;
+  }
+  receiver.join();
+  EXPECT_EQ(timeouts.load(), 0);
+}
+
+TEST(IdleWaits, ASocketWatchedWhileTheThreadSleepsIsPolledFromThenOnAndForgottenAgain) {
+  TcpPair pair;
+  std::promise<std::pair<HWND, DWORD>> ready;
+  std::mutex mutex;
+  Notes notes;
+  std::thread t([&] {
+    HWND wnd = CreateWindowWithProc([&](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
+      if (msg == kSocketNote) {
+        std::lock_guard lock(mutex);
+        notes.push_back({WSAGETSELECTEVENT(l), WSAGETSELECTERROR(l)});
+      }
+      return 0;
+    });
+    ready.set_value({wnd, GetCurrentThreadId()});
+    MSG msg;
+    while (GetMessage(&msg)) DispatchMessage(&msg);
+    DestroyWindow(wnd);
+  });
+  auto [wnd, thread] = ready.get_future().get();
+  auto waitForNotes = [&](size_t n) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (notes.size() >= n) return notes;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(mutex);
+    return notes;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // asleep without descriptors
+  ASSERT_EQ(WSAAsyncSelect(pair.near, wnd, kSocketNote, FD_READ | FD_WRITE), 0);
+  EXPECT_EQ(waitForNotes(1), (Notes{{FD_WRITE, 0}})) << "the sleeping thread polls the new socket";
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // polling, nothing to report
+  ASSERT_EQ(peers::SendBytes(pair.far, "a", 1), 1);
+  EXPECT_EQ(waitForNotes(2), (Notes{{FD_WRITE, 0}, {FD_READ, 0}}));
+  ForgetSocket(pair.near);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // asleep without descriptors again
+  auto t0 = std::chrono::steady_clock::now();
+  PostThreadMessage(thread, WM_QUIT, 0, 0);
+  t.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_EQ(notes.size(), 2u);
 }
 
 }  // namespace
