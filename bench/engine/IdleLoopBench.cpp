@@ -16,39 +16,14 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/engine/BenchModules.h"
 #include "engine/core/kernel/GameCore.h"
 #include "platform/base/Clock.h"
 #include "platform/msg/Message.h"
 
 namespace {
 
-class IdleModule : public ModuleBase {
- public:
-  IdleModule(int32_t id, uint32_t interval, bool dispatches) : id_(id), dispatches_(dispatches) {
-    SetInterval(interval);
-  }
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override {
-    if (dispatches_) DispatchMessages();
-  }
-  int32_t GetID() const override { return id_; }
-  const char* GetName() const override { return "IdleModule"; }
-  int32_t OnMessage(int32_t, intptr_t, intptr_t) override { return VANTREL_RETURN_OK; }
-
- private:
-  int32_t id_;
-  bool dispatches_;
-};
-
-// The five modules in the host window's load order, with their intervals.
-void LoadFiveModules(GameCore& core) {
-  core.LoadModule(std::make_unique<IdleModule>(MODULE_ID_RESOURCE, 10, false), true, true);
-  core.LoadModule(std::make_unique<IdleModule>(MODULE_ID_OBJECT, 10, true), true, false);
-  core.LoadModule(std::make_unique<IdleModule>(MODULE_ID_PAINT, 10, true), true, true);
-  core.LoadModule(std::make_unique<IdleModule>(MODULE_ID_MUSIC, 100, false), true, false);
-  core.LoadModule(std::make_unique<IdleModule>(MODULE_ID_INPUT, 100, true), true, true);
-}
+using bench::LoadFiveModules;
 
 constexpr int64_t kTickNs = 5'000'000;
 constexpr int64_t kSliceNs = 1'000'000'000;
