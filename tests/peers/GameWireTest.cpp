@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,11 @@ TEST(GameWire, MessagesRoundTripInEveryStageForm) {
 // is refused before anything is allocated for it.
 TEST(GameWire, BadStagesAreRefused) {
   auto stage = [](uint32_t flags, uint32_t input, std::vector<uint8_t> payload) {
-    std::vector<uint8_t> out(20, 0);
+    std::vector<uint8_t> out(20 + payload.size(), 0);
     plat::PutU32(out.data(), 0, flags);
     plat::PutU32(out.data(), 4, input);
     plat::PutU32(out.data(), 16, static_cast<uint32_t>(payload.size()));
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), out.begin() + 20);
     return out;
   };
   std::vector<uint8_t> plainBytes(28, 0);
