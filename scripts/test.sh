@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Everything the tests need, from a fresh Debian 12: packages, a normal build
 # with all tests, an AddressSanitizer + UndefinedBehaviorSanitizer build with
-# all tests, the fuzz corpora through the standalone runner, and a short
-# libFuzzer run of every target (FUZZ_SECONDS each, 0 to skip). The threaded
-# layers also run under ThreadSanitizer.
+# all tests, a fully optimised (Release) build, the fuzz corpora through the
+# standalone runner, and a short libFuzzer run of every target (FUZZ_SECONDS
+# each, 0 to skip). The threaded layers also run under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -39,6 +39,9 @@ for t in tests/platform/platform_msg_tests tests/platform/display/platform_displ
   tests/engine/core/window/engine_window_ftp_tests tests/peers/peer_game_server_tests; do
   OMP_NUM_THREADS=1 TSAN_OPTIONS=halt_on_error=1 "build/tsan/$t" --gtest_brief=1
 done
+echo "== optimised build (Release, -O3): it must build with warnings as errors too"
+scripts/build.sh release >/dev/null
+
 echo "== fuzz corpora (standalone runner, normal and sanitizer builds)"
 suite --preset default -L fuzz -j "$jobs"
 sanitized suite --preset asan -L fuzz -j "$jobs"
