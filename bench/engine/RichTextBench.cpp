@@ -125,8 +125,9 @@ void AppendView(benchmark::State& state) {
   state.counters["lines"] = kAppendedLines;
 }
 
-void AppendBare(benchmark::State& state) {
-  const std::vector<ChatLine> lines = MakeLines(kAppendedLines);
+// The bare side: the renderer drawing the text of `count` chat lines.
+void DrawLinesBare(benchmark::State& state, int count) {
+  const std::vector<ChatLine> lines = MakeLines(count);
   TextRenderer renderer;
   renderer.Init();
   renderer.SetStyle(LineStyle());
@@ -137,6 +138,10 @@ void AppendBare(benchmark::State& state) {
                         line.text.c_str());
     benchmark::ClobberMemory();
   }
+}
+
+void AppendBare(benchmark::State& state) {
+  DrawLinesBare(state, kAppendedLines);
 }
 
 void RelayoutView(benchmark::State& state) {
@@ -158,17 +163,7 @@ void RelayoutView(benchmark::State& state) {
 }
 
 void RelayoutBare(benchmark::State& state) {
-  const std::vector<ChatLine> lines = MakeLines(kCap);
-  TextRenderer renderer;
-  renderer.Init();
-  renderer.SetStyle(LineStyle());
-  std::vector<uint32_t> pixels(size_t(kViewWidth) * kFontSize, 0xFFFFFFFFu);
-  for (auto _ : state) {
-    for (const ChatLine& line : lines)
-      renderer.DrawText(reinterpret_cast<uint8_t*>(pixels.data()), kViewWidth, kFontSize, 0, 0,
-                        line.text.c_str());
-    benchmark::ClobberMemory();
-  }
+  DrawLinesBare(state, kCap);
 }
 
 void PrintRatios(const bench::MedianReporter& reporter) {

@@ -282,6 +282,7 @@ class RichText : public Control, private RichTextLayoutOwner {
   // An input event's pointer in the objects' coordinates.
   plat::POINT EventPoint(const MessageRecord& record) const;
   void DeleteSelection();
+  bool DeleteSelectionAtCaret();
   void DeleteScrollBars();
   // In password views: the characters' bytes of every node zeroed before
   // the nodes go back to the pool.

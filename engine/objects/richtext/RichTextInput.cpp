@@ -556,15 +556,20 @@ void RichText::DeleteSelection() {
   if ((viewFlags_ & RTV_EDIT) && CaretCanvas()) SetCaret(caretNode_);
 }
 
+// With a selection, deletes it and puts the caret back where it was; the
+// key that asked deletes nothing more. False when nothing is selected.
+bool RichText::DeleteSelectionAtCaret() {
+  if (!HasSelection()) return false;
+  DeleteSelection();
+  if (IsCaretShown()) SetCaret(caretNode_);
+  layout_.CountLines();
+  RequestRedraw();
+  return true;
+}
+
 void RichText::DeleteBackward() {
   if (!layout_.GetFirst()) return;
-  if (HasSelection()) {
-    DeleteSelection();
-    if (IsCaretShown()) SetCaret(caretNode_);
-    layout_.CountLines();
-    RequestRedraw();
-    return;
-  }
+  if (DeleteSelectionAtCaret()) return;
   if (!IsCaretShown() || caretNode_ == layout_.GetFirst()) return;
   TextNode* prev = layout_.FindPrevNode(caretNode_);
   if (!prev) return;
@@ -577,13 +582,7 @@ void RichText::DeleteBackward() {
 
 void RichText::DeleteForward() {
   if (!layout_.GetFirst()) return;
-  if (HasSelection()) {
-    DeleteSelection();
-    if (IsCaretShown()) SetCaret(caretNode_);
-    layout_.CountLines();
-    RequestRedraw();
-    return;
-  }
+  if (DeleteSelectionAtCaret()) return;
   if (!IsCaretShown() || !caretNode_) return;
   DeleteRange(caretNode_, caretNode_->next);
   layout_.CountLines();
