@@ -6,6 +6,14 @@
 
 namespace plat {
 
+namespace {
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+  return b > MidiScheduler::kNever - a ? MidiScheduler::kNever : a + b;
+}
+
+}  // namespace
+
 uint32_t MidiScheduler::SetTimeDivision(uint32_t division) {
   if ((division & 0xFFFF) == 0 || division > 0xFFFF) return MIDI_ERR_INVALPARAM;
   if (division & 0x8000) {
@@ -17,8 +25,9 @@ uint32_t MidiScheduler::SetTimeDivision(uint32_t division) {
   uint64_t numerator = 0, oldDenominator = scaleDenominator_;
   division_ = division;
   TickLength(numerator, scaleDenominator_);
-  // The position played so far keeps its length in microseconds.
-  lastEventScaled_ = lastEventScaled_ / oldDenominator * scaleDenominator_;
+  // The position played so far keeps its length in microseconds; its
+  // fraction of a microsecond is rescaled to the new denominator.
+  lastEventRemainder_ = lastEventRemainder_ * scaleDenominator_ / oldDenominator;
   return MIDI_NOERROR;
 }
 
@@ -58,7 +67,8 @@ void MidiScheduler::Pause(uint64_t nowUs) {
 void MidiScheduler::Stop(std::vector<MidiNotice>& notices) {
   running_ = false;
   startPosUs_ = 0;
-  lastEventScaled_ = 0;
+  lastEventUs_ = 0;
+  lastEventRemainder_ = 0;
   out_.NotesOff();
   ReturnAll(notices);
 }
@@ -84,7 +94,7 @@ void MidiScheduler::ReturnAll(std::vector<MidiNotice>& notices) {
 }
 
 uint64_t MidiScheduler::GetPositionUs(uint64_t nowUs) const {
-  return running_ ? startPosUs_ + (nowUs - startNowUs_) : startPosUs_;
+  return running_ ? SaturatingAdd(startPosUs_, nowUs - startNowUs_) : startPosUs_;
 }
 
 bool MidiScheduler::NextEvent(uint32_t& delta, uint32_t& word, uint32_t& size) const {
@@ -106,7 +116,8 @@ bool MidiScheduler::NextEvent(uint32_t& delta, uint32_t& word, uint32_t& size) c
 uint64_t MidiScheduler::DueAt(uint32_t delta) const {
   uint64_t numerator = 0, denominator = 1;
   TickLength(numerator, denominator);
-  return (lastEventScaled_ + uint64_t{delta} * numerator) / denominator;
+  // At most 2^32 ticks of at most 10^8 microseconds: no overflow here.
+  return SaturatingAdd(lastEventUs_, (lastEventRemainder_ + uint64_t{delta} * numerator) / denominator);
 }
 
 void MidiScheduler::Advance(uint64_t nowUs, std::vector<MidiNotice>& notices) {
@@ -122,10 +133,12 @@ void MidiScheduler::Advance(uint64_t nowUs, std::vector<MidiNotice>& notices) {
       notices.push_back({MOM_DONE, head, 0});
       continue;
     }
-    if (DueAt(delta) > position) break;
+    const uint64_t due = DueAt(delta);
+    if (due == kNever || due > position) break;
     uint64_t numerator = 0, denominator = 1;
     TickLength(numerator, denominator);
-    lastEventScaled_ += uint64_t{delta} * numerator;
+    lastEventUs_ = due;
+    lastEventRemainder_ = (lastEventRemainder_ + uint64_t{delta} * numerator) % denominator;
     const uint32_t offset = cursor_;
     cursor_ += size;
     if (!(word & MIDI_EVENT_LONG)) {
@@ -146,8 +159,9 @@ std::optional<uint64_t> MidiScheduler::NextDue(uint64_t nowUs) const {
   uint32_t delta = 0, word = 0, size = 0;
   if (!NextEvent(delta, word, size)) return nowUs;
   const uint64_t due = DueAt(delta);
+  if (due == kNever) return std::nullopt;
   if (due <= startPosUs_) return nowUs;
-  return std::max(nowUs, startNowUs_ + (due - startPosUs_));
+  return std::max(nowUs, SaturatingAdd(startNowUs_, due - startPosUs_));
 }
 
 }  // namespace plat

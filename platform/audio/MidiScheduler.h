@@ -22,6 +22,9 @@ struct MidiNotice {
 
 class MidiScheduler {
  public:
+  // A position no event reaches: what lies beyond it is never due.
+  static constexpr uint64_t kNever = UINT64_MAX;
+
   explicit MidiScheduler(MidiOut& out) : out_(out) {}
 
   // 0 is refused (MIDI_ERR_INVALPARAM). Takes effect from the next event.
@@ -55,7 +58,7 @@ class MidiScheduler {
   // Where the next event of the head buffer starts, and whether it is whole.
   bool NextEvent(uint32_t& delta, uint32_t& word, uint32_t& size) const;
   // Position (microseconds of music) at which an event `delta` ticks after the
-  // last one played is due.
+  // last one played is due, kNever past the end of representable time.
   uint64_t DueAt(uint32_t delta) const;
   void TickLength(uint64_t& numerator, uint64_t& denominator) const;
   void ReturnAll(std::vector<MidiNotice>& notices);
@@ -68,9 +71,13 @@ class MidiScheduler {
   bool running_ = false;
   uint64_t startNowUs_ = 0;  // the caller's time when the stream last started
   uint64_t startPosUs_ = 0;  // the position at that time
-  // The position of the last event played, in microseconds times the tick
-  // length's denominator, so that deltas add up without rounding.
-  uint64_t lastEventScaled_ = 0;
+  // The position of the last event played: whole microseconds, and the part
+  // of a microsecond left over in units of the tick length's denominator, so
+  // that deltas add up without rounding. Whole microseconds do not run out in
+  // any length of play; the position saturates at kNever, where nothing more
+  // is due.
+  uint64_t lastEventUs_ = 0;
+  uint64_t lastEventRemainder_ = 0;
   uint64_t scaleDenominator_ = 96;
 };
 

@@ -176,13 +176,16 @@ bool MidiStreamPlayer::ReadVarLength(MidiTrack& track, uint32_t& value) const {
   if (track.flags & MIDI_TRACK_ENDED) return false;
   const uint8_t* bytes = data_.data() + track.start;
   value = 0;
-  uint8_t byte = 0;
-  do {
+  // At most four bytes of seven bits: a longer quantity is damage, and would
+  // lose its high bits here. Deltas therefore stay below 2^28 ticks, which
+  // keeps every stream delta within its 32 bits.
+  for (int count = 0; count < 4; ++count) {
     if (track.position >= track.size) return false;
-    byte = bytes[track.position++];
+    const uint8_t byte = bytes[track.position++];
     value = (value << 7) | (byte & 0x7F);
-  } while (byte & 0x80);
-  return true;
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
 }
 
 int32_t MidiStreamPlayer::ParseEvent(int32_t index, MidiTrack& track, MidiEvent& event) {

@@ -135,6 +135,47 @@ TEST(MidiSchedulerTest, DeltasRunOnAcrossBuffersAndPlayedBuffersComeBackInOrder)
   EXPECT_EQ(out.Played(), expected);
 }
 
+// Long pieces: the longest deltas at the slowest tempo. Music positions are
+// exact whatever they add up to, and past the end of representable time
+// nothing is due any more, rather than everything at once.
+TEST(MidiSchedulerTest, LongestDeltasAtTheSlowestTempoKeepTheirTiming) {
+  struct LongCase {
+    const char* name;
+    uint32_t division;
+    size_t expectedPlayed;
+  };
+  constexpr uint32_t kLongestDelta = 0xFFFFFFFF;
+  constexpr uint32_t kSlowestTempo = 0xFFFFFF;
+  constexpr size_t kNotes = 300;
+  // 2^56 microseconds a note at one tick a quarter: 256 notes fit below 2^64.
+  const std::vector<LongCase> cases = {
+      {"32767 ticks a quarter: every note plays", 0x7FFF, kNotes},
+      {"one tick a quarter: the notes past 2^64 microseconds never come", 1, 256},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingMidiOut out;
+    MidiScheduler scheduler(out);
+    ASSERT_EQ(scheduler.SetTimeDivision(c.division), plat::MIDI_NOERROR);
+    StreamEventWriter writer;
+    writer.Add(0, Tempo(kSlowestTempo));
+    for (size_t i = 0; i < kNotes; ++i) writer.Add(kLongestDelta, kNoteOn);
+    MidiHeader header = HeaderOver(writer.bytes);
+    scheduler.Queue(&header);
+    uint64_t now = 0;
+    scheduler.Restart(now);
+    PlayUntil(scheduler, out, now, MidiScheduler::kNever);
+    EXPECT_FALSE(scheduler.NextDue(now).has_value());
+    const std::vector<PlayedMessage>& played = out.Played();
+    ASSERT_EQ(played.size(), c.expectedPlayed);
+    for (size_t i = 0; i < played.size(); ++i) {
+      const unsigned __int128 ticks = static_cast<unsigned __int128>(i + 1) * kLongestDelta;
+      const auto expected = static_cast<uint64_t>(ticks * kSlowestTempo / c.division);
+      ASSERT_EQ(played[i].atUs, expected) << "note " << i;
+    }
+  }
+}
+
 TEST(MidiSchedulerTest, PauseHoldsThePositionAndReleasesNotes) {
   RecordingMidiOut out;
   MidiScheduler scheduler(out);

@@ -122,6 +122,11 @@ TEST_F(MidiStreamPlayerTest, DamagedFilesAreRefusedWithALogLineAndPlayNothing) {
        "MIDI track 0 is damaged"},
       {"a track that ends without its end event", withBody({0x00, 0x90, 0x3C, 0x64}),
        "MIDI track 0 is damaged"},
+      {"a delta of five bytes",
+       withBody({0x00, 0x90, 0x3C, 0x64, 0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00}),
+       "MIDI track 0 is damaged"},
+      {"a first delta of five bytes", withBody({0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F, 0x00}),
+       "has no first delta time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,6 +497,41 @@ TEST(MidiStreamPlayerTimingTest, EveryMessagePlaysAtItsOwnMicrosecond) {
   }
   EXPECT_TRUE(player.FinishEndedSong());
   EXPECT_EQ(backend.GetOpenCount(), 1);
+}
+
+// The longest delta a file can hold at the slowest tempo, looped for longer
+// than 2^64 microseconds times the time division: every pass still takes its
+// time, and the note of each pass plays exactly when the file says.
+TEST(MidiStreamPlayerTimingTest, ALoopOfTheLongestDeltasKeepsItsTimeForThousandsOfPasses) {
+  RecordingMidiOut out;
+  plat::SteppedMidiBackend backend(out);
+  MidiStreamPlayer player(&backend, 50);
+  constexpr uint32_t kLongestDelta = 0x0FFFFFFF;
+  constexpr uint32_t kSlowestTempo = 0xFFFFFF;
+  constexpr uint16_t kDivision = 480;
+  SmfTrack track;
+  track.Tempo(0, kSlowestTempo).NoteOn(kLongestDelta, 0, 60, 100).End();
+  const std::vector<uint8_t> file = MakeSmf(0, kDivision, {track});
+  ASSERT_EQ(player.Create(file, file.size()), 1);
+  ASSERT_EQ(player.Play(true), 1);
+  constexpr size_t kPasses = 4200;
+  std::vector<uint64_t> notes;
+  for (int guard = 0; guard < 100000 && notes.size() < kPasses; ++guard) {
+    const std::optional<uint64_t> due = backend.NextDue();
+    ASSERT_TRUE(due);
+    out.SetNow(*due);
+    backend.Advance(*due);
+    // Only note-ons count; the notes released at the start are not music.
+    for (const PlayedMessage& played : out.Played())
+      if (played.message != kNotesOff) notes.push_back(played.atUs);
+    out.Clear();
+  }
+  ASSERT_GE(notes.size(), kPasses);
+  for (size_t pass = 0; pass < kPasses; ++pass) {
+    const unsigned __int128 ticks = static_cast<unsigned __int128>(pass + 1) * kLongestDelta;
+    ASSERT_EQ(notes[pass], static_cast<uint64_t>(ticks * kSlowestTempo / kDivision)) << "pass " << pass;
+  }
+  EXPECT_FALSE(player.IsSongEndPending());
 }
 
 // A file played by the player through the synthesiser, rendered into a
