@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/image/BlitterRoutines.h"
+#include "tests/engine/core/EngineTestHome.h"
 #include "tests/engine/core/image/BlitTestSupport.h"
 
 namespace {
@@ -365,12 +366,15 @@ TEST(BlitClamping, NegativeSourceOriginIsClampedToTheImage) {
   EXPECT_EQ(surface.pixels, words);
 }
 
-TEST(BlitClamping, PalettedImageWithoutPaletteDrawsNothing) {
+using BlitClampingLog = EngineTestHome;
+
+TEST_F(BlitClampingLog, PalettedImageWithoutPaletteDrawsNothingAndSaysSo) {
   auto image = blittest::PalettedImage({1, 2, 3, 4}, 2, 2, {}, 0);
   image.info.palette = nullptr;
   Surface surface(4, 4, 9);
   Blit(surface, image.info, {.centreX = 2, .centreY = 2});
   for (uint32_t p : surface.pixels) EXPECT_EQ(p, 9u);
+  EXPECT_NE(DailyLog().find("256color pic without rgbquad!"), std::string::npos) << DailyLog();
 }
 
 TEST(BlitRouting, OneCasePerRow) {

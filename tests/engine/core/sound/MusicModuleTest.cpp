@@ -290,10 +290,13 @@ TEST_F(MusicModuleTest, ShutdownFreesTheSounds) {
   EXPECT_EQ(music_->PlayByName("Beep", 1, nullptr), 0u);
 }
 
-TEST(MusicModuleInitTest, TheResourceModuleIsNeeded) {
+using MusicModuleInitTest = EngineTestHome;
+
+TEST_F(MusicModuleInitTest, TheResourceModuleIsNeeded) {
   GameCore core;
   EXPECT_EQ(core.LoadModule(std::make_unique<MusicModule>(), true, false),
             VANTREL_RETURN_MODULE_INITIAL_FAILD);
+  EXPECT_NE(DailyLog().find("ErrorModuleMusicModule"), std::string::npos) << DailyLog();
 }
 
 }  // namespace
