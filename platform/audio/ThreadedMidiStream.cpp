@@ -1,5 +1,7 @@
 #include "platform/audio/ThreadedMidiStream.h"
 
+#include <algorithm>
+
 // <chrono> itself cannot be compiled for the GBK code page; the clocks come with <condition_variable>.
 
 namespace plat {
@@ -121,8 +123,13 @@ void ThreadedMidiStream::Run() {
     if (!due) {
       wake_.wait(lock);
     } else {
+      // At most an hour a wait: a longer one may not fit the clock's
+      // nanoseconds, and a wait that cannot be expressed returns at once,
+      // which would spin this thread with the lock held. Waking early only
+      // looks again.
+      constexpr uint64_t kLongestWaitUs = 3'600'000'000;
       const uint64_t now = NowUs();
-      if (*due > now) wake_.wait_for(lock, std::chrono::microseconds(*due - now));
+      if (*due > now) wake_.wait_for(lock, std::chrono::microseconds(std::min(*due - now, kLongestWaitUs)));
     }
   }
 }

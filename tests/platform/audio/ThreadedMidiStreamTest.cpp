@@ -210,4 +210,32 @@ TEST(ThreadedMidiStreamTest, APausedStreamWaitsAndThenGoesOn) {
   EXPECT_GE(played.back().atUs, start + 500000 + 200000);
 }
 
+// An event centuries away: the stream's thread sleeps until something
+// changes instead of spinning on a wait too long to express.
+TEST(ThreadedMidiStreamTest, AnEventFarAwayIsWaitedForAsleep) {
+  RecordingMidiOut out(true);
+  CallbackLog log;
+  for (const uint32_t delta : {0x0FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(delta);
+    StreamEventWriter writer;
+    writer.Add(0, plat::MIDI_EVENT_TEMPO | 0xFFFFFF);
+    writer.Add(delta, kNoteOn);
+    MidiHeader header = HeaderOver(writer.bytes);
+    ThreadedMidiStream stream(out, &CallbackLog::Callback, reinterpret_cast<uintptr_t>(&log));
+    ASSERT_EQ(stream.SetTimeDivision(1), plat::MIDI_NOERROR);
+    stream.PrepareHeader(&header);
+    stream.Out(&header);
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    stream.Restart();
+    plat::Sleep(300);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    // A spinning thread would use the whole 300 ms.
+    EXPECT_LT(cpuMs, 100.0);
+    EXPECT_TRUE(out.Messages().empty());
+    EXPECT_EQ(stream.Stop(), plat::MIDI_NOERROR);
+  }
+}
+
 }  // namespace
