@@ -17,19 +17,35 @@ void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>& out) {
   if (overlap.right < a.right) out.push_back({overlap.right, overlap.top, a.right, overlap.bottom});
 }
 
+bool CutAround(std::span<const RECT> have, std::vector<RECT>& pieces, std::vector<RECT>& scratch) {
+  // The pieces only shrink: a rectangle apart from where they started cuts nothing.
+  RECT bounds{};
+  for (const RECT& p : pieces) UnionRect(&bounds, bounds, p);
+  for (const RECT& other : have) {
+    if (RECT common; !IntersectRect(&common, other, bounds)) continue;
+    scratch.clear();
+    for (const RECT& p : pieces) SubtractRect(p, other, scratch);
+    pieces.swap(scratch);
+    if (pieces.empty()) return false;
+  }
+  return true;
+}
+
+uint64_t AreaOf(std::span<const RECT> rects) {
+  uint64_t n = 0;
+  for (const RECT& r : rects)
+    if (!IsRectEmpty(r)) n += static_cast<uint64_t>(r.Width()) * static_cast<uint64_t>(r.Height());
+  return n;
+}
+
 void UpdateRegion::Add(const RECT& rect) {
   if (IsRectEmpty(rect)) return;
   // Pieces the new rectangle covers go; then it is cut around the rest.
   std::erase_if(rects_, [&](const RECT& r) {
     return r.left >= rect.left && r.top >= rect.top && r.right <= rect.right && r.bottom <= rect.bottom;
   });
-  std::vector<RECT> pieces{rect}, next;
-  for (const RECT& have : rects_) {
-    next.clear();
-    for (const RECT& p : pieces) SubtractRect(p, have, next);
-    pieces.swap(next);
-    if (pieces.empty()) return;
-  }
+  std::vector<RECT> pieces{rect}, scratch;
+  if (!CutAround(rects_, pieces, scratch)) return;
   rects_.insert(rects_.end(), pieces.begin(), pieces.end());
   if (rects_.size() > kMaxRects) Coarsen();
 }
@@ -80,9 +96,7 @@ RECT UpdateRegion::Bounds() const {
 }
 
 uint64_t UpdateRegion::Area() const {
-  uint64_t n = 0;
-  for (const RECT& r : rects_) n += static_cast<uint64_t>(r.Width()) * static_cast<uint64_t>(r.Height());
-  return n;
+  return AreaOf(rects_);
 }
 
 }  // namespace plat::display

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -36,5 +37,10 @@ class UpdateRegion {
 
 // The pieces of `a` outside `b` (at most four), appended to `out`.
 void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>& out);
+// Cuts `pieces` down to what lies outside every rectangle of `have`, with
+// `scratch` as working room; false when nothing is left.
+bool CutAround(std::span<const RECT> have, std::vector<RECT>& pieces, std::vector<RECT>& scratch);
+// The pixels of disjoint rectangles.
+uint64_t AreaOf(std::span<const RECT> rects);
 
 }  // namespace plat::display

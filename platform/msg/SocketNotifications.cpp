@@ -25,16 +25,6 @@ QueuePtr QueueOfSocket(int sock) {
   return q == Reg().queues.end() ? nullptr : q->second;
 }
 
-// The queue of the calling thread when it watches the socket (no registry
-// lookup), else the queue of the thread that does.
-QueuePtr OwnedQueueOfSocket(int sock) {
-  if (QueuePtr own = CurrentQueue()) {
-    std::lock_guard lock(own->mutex);
-    if (FindWatchLocked(*own, sock)) return own;
-  }
-  return QueueOfSocket(sock);
-}
-
 int PendingSocketError(int sock) {
   int err = 0;
   socklen_t len = sizeof err;
@@ -66,13 +56,22 @@ int BytesWaiting(int sock) {
 // so no wake-up is spent on it.
 template <class Change>
 void ChangeWatch(int sock, Change change) {
-  QueuePtr q = OwnedQueueOfSocket(sock);
+  // The calling thread's own watch first: no registry lookup.
+  QueuePtr own = CurrentQueue();
+  if (own) {
+    std::lock_guard lock(own->mutex);
+    if (SocketWatch* w = FindWatchLocked(*own, sock)) {
+      change(*w);
+      return;
+    }
+  }
+  QueuePtr q = QueueOfSocket(sock);
   if (!q) return;
   {
     std::lock_guard lock(q->mutex);
     if (SocketWatch* w = FindWatchLocked(*q, sock)) change(*w);
   }
-  if (q != CurrentQueue()) q->wake.Set();
+  if (q != own) q->wake.Set();
 }
 
 }  // namespace

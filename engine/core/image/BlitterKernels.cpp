@@ -228,27 +228,18 @@ __attribute__((target("avx2"))) inline void BlendBlockAvx2(__m256i s, uint32_t* 
   if (_mm256_movemask_epi8(skip) == -1) return;
   auto* out = reinterpret_cast<__m256i*>(dest);
   const __m256i d = _mm256_loadu_si256(out);
-  const __m256i destAlpha = _mm256_srli_epi32(d, 24);
-  const __m256i destZero = _mm256_cmpeq_epi32(destAlpha, zero);
   if (fade == 256 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, _mm256_set1_epi32(255))) == -1) {
     // a = 255: (s * 255) >> 8 is s - 1 (0 stays 0) and D becomes 255.
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i mixed = _mm256_or_si256(_mm256_subs_epu8(s, _mm256_set1_epi8(1)), alphaMask);
+    const __m256i destZero = _mm256_cmpeq_epi32(_mm256_srli_epi32(d, 24), zero);
     _mm256_storeu_si256(out, _mm256_blendv_epi8(mixed, s, destZero));
     return;
   }
   const __m256i a = fade == 256
                         ? sourceAlpha
                         : _mm256_srli_epi32(_mm256_mullo_epi16(sourceAlpha, _mm256_set1_epi32(fade)), 8);
-  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-  const __m256i mixLow = blit::Mix16Avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
-                                         _mm256_unpacklo_epi32(a2, a2));
-  const __m256i mixHigh = blit::Mix16Avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
-                                          _mm256_unpackhi_epi32(a2, a2));
-  const __m256i colour = _mm256_blendv_epi8(_mm256_packus_epi16(mixLow, mixHigh), s, destZero);
-  const __m256i alpha = _mm256_slli_epi32(_mm256_max_epi16(a, destAlpha), 24);
-  const __m256i blended = _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), alpha);
-  _mm256_storeu_si256(out, _mm256_blendv_epi8(blended, d, skip));
+  _mm256_storeu_si256(out, _mm256_blendv_epi8(blit::BlendOverAvx2(s, d, a), d, skip));
 }
 
 // A whole rectangle in one call keeps the constants in registers across rows.

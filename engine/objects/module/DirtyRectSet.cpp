@@ -10,10 +10,6 @@ int64_t AreaOf(const plat::RECT& r) {
   return plat::IsRectEmpty(r) ? 0 : int64_t{r.Width()} * r.Height();
 }
 
-bool Overlaps(const plat::RECT& a, const plat::RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
 
 bool DirtyRectSet::ShouldMerge(const plat::RECT& a, const plat::RECT& b) {
@@ -51,18 +47,10 @@ void DirtyRectSet::Insert(const plat::RECT& rect, bool join) {
   }
   // Then the pieces of it outside what stays stored.
   pieces_.assign(1, grown);
-  for (const plat::RECT& stored : rects_) {
-    if (!Overlaps(stored, grown)) continue;
-    next_.clear();
-    for (const plat::RECT& piece : pieces_) plat::display::SubtractRect(piece, stored, next_);
-    pieces_.swap(next_);
-    if (pieces_.empty()) return;
-  }
+  if (!plat::display::CutAround(rects_, pieces_, next_)) return;
   rects_.insert(rects_.end(), pieces_.begin(), pieces_.end());
 }
 
 uint64_t DirtyRectSet::Area() const {
-  uint64_t area = 0;
-  for (const plat::RECT& r : rects_) area += static_cast<uint64_t>(AreaOf(r));
-  return area;
+  return plat::display::AreaOf(rects_);
 }
