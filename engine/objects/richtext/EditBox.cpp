@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/input/InputState.h"
 #include "engine/core/kernel/EngineLog.h"
@@ -12,6 +13,13 @@
 namespace {
 
 constexpr int32_t kObjectTextLength = static_cast<int32_t>(sizeof kEditBoxObjectText - 1);
+
+// The bytes a node stands for in the plain text.
+int32_t NodeTextLength(const TextNode& node) {
+  if (node.flags & TN_DOUBLE) return 2;
+  if (node.flags & TN_SINGLE) return 1;
+  return kObjectTextLength;
+}
 
 // Zeroes a text before its memory is given back.
 void Wipe(std::string& text) {
@@ -193,15 +201,7 @@ void EditBox::ReleaseFocus() {
 
 int32_t EditBox::GetTextLength() {
   int32_t length = 0;
-  for (const TextNode* node = GetFirstNode(); node; node = node->next) {
-    if (node->flags & TN_DOUBLE) {
-      length += 2;
-    } else if (node->flags & TN_SINGLE) {
-      length += 1;
-    } else {
-      length += kObjectTextLength;
-    }
-  }
+  for (const TextNode* node = GetFirstNode(); node; node = node->next) length += NodeTextLength(*node);
   return length;
 }
 
@@ -278,14 +278,17 @@ int32_t EditBox::AppendLimited(const char* text, bool plain) {
     return 0;
   }
   const int32_t appended = plain ? AppendPlainText(text) : RichText::AppendText(text);
-  if (maxLength_ > 0) {
+  if (int32_t excess = maxLength_ > 0 ? GetTextLength() - maxLength_ : 0; excess > 0) {
     // Over the limit: the inserted run loses its end, the nodes just before
-    // the caret; what the user had after the caret stays.
-    while (GetTextLength() > maxLength_) {
-      TextNode* caret = GetCaretNode();
-      TextNode* victim = Layout().FindPrevNode(caret);
-      if (!victim) break;
-      DeleteNode(victim);
+    // the caret; what the user had after the caret stays. They go in one
+    // deletion, so a long paste costs one layout, not one per character.
+    TextNode* caret = GetCaretNode();
+    std::vector<TextNode*> before;
+    for (TextNode* node = GetFirstNode(); node && node != caret; node = node->next) before.push_back(node);
+    size_t first = before.size();
+    while (excess > 0 && first > 0) excess -= NodeTextLength(*before[--first]);
+    if (first < before.size()) {
+      DeleteRange(before[first], caret);
       SetCaretNode(caret);
     }
   }

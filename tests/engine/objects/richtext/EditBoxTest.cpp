@@ -168,6 +168,7 @@ TEST_F(EditBoxTest, TheLengthLimitTrimsTheInsertedRun) {
     const char* result;
     int full;  // refusals while typing 'z' afterwards, at the end
   };
+  const std::string longPaste(4000, 'y');
   const Case cases[] = {
       {4, u8"ab", 0, "中文", "ab中", 1},
       {6, u8"abcd", 2, "中文", "ab中cd", 1},
@@ -175,6 +176,7 @@ TEST_F(EditBoxTest, TheLengthLimitTrimsTheInsertedRun) {
       {7, u8"abcd", 2, "xyz", "abxyzcd", 1},
       {8, u8"ab", 1, "<c=255>xyz", "axyzb", 0},  // style markup applies, 5 bytes of 8
       {0, u8"ab", 0, "中文", "ab中文", 0},       // no limit
+      {10, u8"ab", 1, longPaste.c_str(), "ayyyyyyyyb", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
