@@ -556,7 +556,6 @@ void RichText::OnFreeNode(TextNode* node) {
   if (selectionStart_ == node) selectionStart_ = node->next;
   if (selectionEnd_ == node) selectionEnd_ = node->next;
   if (shiftAnchor_ == node) shiftAnchor_ = node->next;
-  if (hoverFirst_ == node || hoverLast_ == node) hoverFirst_ = hoverLast_ = nullptr;
   if (node->flags & TN_OBJECT) {
     const auto handle = static_cast<int32_t>(node->code);
     if (handle) {
@@ -609,7 +608,6 @@ void RichText::Clear() {
   caretNode_ = nullptr;
   selectionStart_ = selectionEnd_ = shiftAnchor_ = nullptr;
   hoveredLink_ = 0;
-  hoverFirst_ = hoverLast_ = nullptr;
   fonts_.Reset();
   UpdateScrollBars();
   if (IsCaretShown()) SetCaret(nullptr);

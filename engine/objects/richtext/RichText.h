@@ -248,7 +248,6 @@ class RichText : public Control, private RichTextLayoutOwner {
   Canvas* SelectionCanvas() const;
   Canvas* CaretCanvas() const;
   RichTextLayout& Layout() { return layout_; }
-  RichTextStyle& MutableStyle() { return style_; }
   void SetViewFlagBits(uint32_t bits, bool on);
   // The keyboard focus and the events that come with it (keys, characters,
   // the wheel, focus loss) land on the view's body; these take the focus
@@ -256,9 +255,6 @@ class RichText : public Control, private RichTextLayoutOwner {
   void TakeFocus();
   void SubscribeOwn(int32_t event);
   void UnsubscribeOwn(int32_t event);
-  // Whether a render request is waiting.
-  bool IsRedrawPending() const { return redrawPending_; }
-  uint32_t GetRenderTime() const { return renderTime_; }
   // Takes the caret off a freed or replaced node (Clear, deletions).
   void SetCaretNode(TextNode* node) { caretNode_ = node; }
 
@@ -326,10 +322,6 @@ class RichText : public Control, private RichTextLayoutOwner {
   TextNode* selectionStart_ = nullptr;
   TextNode* selectionEnd_ = nullptr;
   int32_t hoveredLink_ = 0;
-  // The link whose text the pointer was last found on: its first and last
-  // node, so moves over one link need no walk of the whole text.
-  const TextNode* hoverFirst_ = nullptr;
-  const TextNode* hoverLast_ = nullptr;
   // Where a selection made with the keyboard began (null: the end).
   TextNode* shiftAnchor_ = nullptr;
   plat::POINT anchor_{0, 0};

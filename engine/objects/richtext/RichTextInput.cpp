@@ -37,11 +37,7 @@ UrlLink* RichText::FindLinkOfNode(const TextNode* node) {
   for (const TextNode* n = layout_.GetFirst(); n; n = n->next) {
     if (n->flags & TN_LINK_FIRST) first = n;
     if (n == node) passed = true;
-    if (passed && (n->flags & TN_LINK_LAST)) {
-      hoverFirst_ = first;
-      hoverLast_ = n;
-      return first ? FindLink(first) : nullptr;
-    }
+    if (passed && (n->flags & TN_LINK_LAST)) return first ? FindLink(first) : nullptr;
   }
   return nullptr;
 }
@@ -96,7 +92,6 @@ void RichText::OnMouseMove(int32_t x, int32_t y) {
   }
   if (auto* old = Part<UrlLink>(hoveredLink_)) old->OnMouseLeave(x, y);
   hoveredLink_ = 0;
-  hoverFirst_ = hoverLast_ = nullptr;
 }
 
 // ---- Mouse selection -------------------------------------------------------------
