@@ -15,18 +15,6 @@
 
 namespace bench {
 
-// Initialises Google Benchmark with `repetitions` runs of every benchmark,
-// reporting their aggregates only, unless the command line says otherwise
-// (its flags come after these and win).
-inline void InitializeWithRepetitions(int argc, char** argv, int repetitions) {
-  static std::string flag;
-  flag = "--benchmark_repetitions=" + std::to_string(repetitions);
-  std::vector<char*> args{argv[0], flag.data(), const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-}
-
 // argv with `defaults` before the user's arguments, so that a flag given on
 // the command line wins. The strings must outlive the returned vector.
 inline std::vector<char*> WithDefaults(int argc, char** argv, std::initializer_list<const char*> defaults) {
@@ -34,6 +22,26 @@ inline std::vector<char*> WithDefaults(int argc, char** argv, std::initializer_l
   for (const char* flag : defaults) args.push_back(const_cast<char*>(flag));
   args.insert(args.end(), argv + 1, argv + argc);
   return args;
+}
+
+// Initialises Google Benchmark with `defaults` before the command line's
+// flags; false when the command line has a flag it does not know.
+inline bool InitializeWithDefaults(int argc, char** argv, std::initializer_list<const char*> defaults) {
+  std::vector<char*> args = WithDefaults(argc, argv, defaults);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+// Initialises Google Benchmark with `repetitions` runs of every benchmark,
+// reporting their aggregates only, unless the command line says otherwise
+// (its flags come after these and win).
+inline void InitializeWithRepetitions(int argc, char** argv, int repetitions) {
+  const std::string flag = "--benchmark_repetitions=" + std::to_string(repetitions);
+  std::vector<char*> args =
+      WithDefaults(argc, argv, {flag.c_str(), "--benchmark_report_aggregates_only=true"});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
 }
 
 // The median of `values`, 0 when there are none.
@@ -129,6 +137,17 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> aggregateTimes_;
   std::map<std::string, double> aggregateCounters_;
 };
+
+// Runs what is registered, reporting through a MedianReporter, hands that to
+// `print` and shuts Google Benchmark down; the program's exit code.
+template <class Print>
+int RunWithMedians(Print print) {
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 // a / b, or 0 when b is not a positive time (a benchmark that did not run).
 inline double Ratio(double a, double b) {

@@ -282,15 +282,14 @@ void PrintRatios(const bench::MedianReporter& reporter) {
       const double ours = get("ours"), sse2 = get("ours_sse2"), pixman = get("pixman"),
                    clip = get("pixman_clip"), copy = get("memcpy");
       if (ours == 0) continue;
-      auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
       std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
       std::printf("%-18s %-9s %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f %7.2f %7.3f ", op.name, size.c_str(),
-                  ours, sse2, pixman, clip, copy, ratio(ours, pixman), ratio(sse2, pixman), ratio(ours, clip),
-                  ratio(ours, copy));
+                  ours, sse2, pixman, clip, copy, bench::Ratio(ours, pixman), bench::Ratio(sse2, pixman),
+                  bench::Ratio(ours, clip), bench::Ratio(ours, copy));
       for (const Goal& goal : kGoals) {
         if (goal.op != op.op) continue;
         const double anchor = std::string(goal.over) == "pixman" ? pixman : clip;
-        const double got = ratio(goal.sse2 ? sse2 : ours, anchor);
+        const double got = bench::Ratio(goal.sse2 ? sse2 : ours, anchor);
         std::printf(" %s/%s >= %.1fx %s", goal.sse2 ? "sse2" : "ours",
                     goal.over == std::string("pixman") ? "pixman" : "clip", goal.atLeast,
                     got >= goal.atLeast ? "met" : "MISSED");
@@ -314,16 +313,10 @@ int main(int argc, char** argv) {
     }
   // Medians of five repetitions, interleaved at random, unless the command
   // line says otherwise: the ratios should not hang on one noisy sample.
-  std::vector<char*> args =
-      bench::WithDefaults(argc, argv,
-                          {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                           "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2"});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  if (!bench::InitializeWithDefaults(
+          argc, argv,
+          {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+           "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2"}))
+    return 1;
+  return bench::RunWithMedians(PrintRatios);
 }

@@ -146,14 +146,12 @@ BENCHMARK(BM_BarePollOn5msTimerfd)->Iterations(1)->Repetitions(3)->Unit(benchmar
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double engine = reporter.Counter("BM_EngineHostStillScene", "core_percent");
-  const double bare = reporter.Counter("BM_BarePollOn5msTimerfd", "core_percent");
-  std::printf("\nUI thread, median of the repetitions: engine %.3f%% of a core, bare timerfd loop %.3f%%",
-              engine, bare);
-  if (bare > 0) std::printf(", ratio %.1f", engine / bare);
-  std::printf(" (goal: the engine under 1%%)\n");
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians([](const bench::MedianReporter& reporter) {
+    const double engine = reporter.Counter("BM_EngineHostStillScene", "core_percent");
+    const double bare = reporter.Counter("BM_BarePollOn5msTimerfd", "core_percent");
+    std::printf("\nUI thread, median of the repetitions: engine %.3f%% of a core, bare timerfd loop %.3f%%",
+                engine, bare);
+    if (bare > 0) std::printf(", ratio %.1f", engine / bare);
+    std::printf(" (goal: the engine under 1%%)\n");
+  });
 }

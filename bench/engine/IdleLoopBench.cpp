@@ -167,9 +167,5 @@ void PrintFigures(const bench::MedianReporter& reporter) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintFigures(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians(PrintFigures);
 }

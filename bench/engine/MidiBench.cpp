@@ -114,14 +114,13 @@ BENCHMARK(BM_SynthRealTime)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   bench::InitializeWithRepetitions(argc, argv, 5);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.RealTime("BM_ParseAndMerge_Player");
-  const double plain = reporter.RealTime("BM_ParseAndMerge_PlainLoop");
-  std::printf("\nMIDI file of %zu bytes: player %.3f ms (goal under 5 ms), plain loop %.4f ms, ratio %.1f\n",
-              Piece().size(), ours, plain, bench::Ratio(ours, plain));
-  std::printf("synthesiser on the music loop: %.1f x real time\n",
-              reporter.Counter("BM_SynthRealTime", "x_realtime"));
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians([](const bench::MedianReporter& reporter) {
+    const double ours = reporter.RealTime("BM_ParseAndMerge_Player");
+    const double plain = reporter.RealTime("BM_ParseAndMerge_PlainLoop");
+    std::printf(
+        "\nMIDI file of %zu bytes: player %.3f ms (goal under 5 ms), plain loop %.4f ms, ratio %.1f\n",
+        Piece().size(), ours, plain, bench::Ratio(ours, plain));
+    std::printf("synthesiser on the music loop: %.1f x real time\n",
+                reporter.Counter("BM_SynthRealTime", "x_realtime"));
+  });
 }

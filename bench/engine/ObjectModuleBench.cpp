@@ -227,9 +227,5 @@ void PrintRatios(const bench::MedianReporter& reporter) {
 
 int main(int argc, char** argv) {
   bench::InitializeWithRepetitions(argc, argv, 5);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians(PrintRatios);
 }

@@ -195,21 +195,19 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("frame_100_dirty_64x64/bare_blits", BareBlits)->Unit(benchmark::kMicrosecond);
   // Medians of nine runs unless the command line says otherwise.
   bench::InitializeWithRepetitions(argc, argv, 9);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* what, const char* ours, const char* bare, const char* goal) {
-    const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
-    std::printf("%-22s %10.1f us %10.1f us   ratio %.3f%s\n", what, a, b, bench::Ratio(a, b), goal);
-  };
-  std::printf("\n%-22s %13s %13s\n", "", "paint module", "bare");
-  ratio("decode png 512x512", "decode_png512/paint_module", "decode_png512/libpng", " (goal <= 1.2)");
-  ratio("decode gif 3x256x256", "decode_gif3x256/paint_module", "decode_gif3x256/giflib", " (goal <= 1.2)");
-  ratio("  each result kept", "decode_png512/paint_module_kept", "decode_png512/libpng_kept",
-        " (goal <= 1.2)");
-  ratio("  each result kept", "decode_gif3x256/paint_module_kept", "decode_gif3x256/giflib_kept",
-        " (goal <= 1.2)");
-  ratio("frame 100 x 64x64", "frame_100_dirty_64x64/render_frame", "frame_100_dirty_64x64/bare_blits", "");
-  std::printf("png %zu bytes, gif %zu bytes\n", Png512().size(), Gif3().size());
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians([](const bench::MedianReporter& reporter) {
+    auto ratio = [&](const char* what, const char* ours, const char* bare, const char* goal) {
+      const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
+      std::printf("%-22s %10.1f us %10.1f us   ratio %.3f%s\n", what, a, b, bench::Ratio(a, b), goal);
+    };
+    std::printf("\n%-22s %13s %13s\n", "", "paint module", "bare");
+    ratio("decode png 512x512", "decode_png512/paint_module", "decode_png512/libpng", " (goal <= 1.2)");
+    ratio("decode gif 3x256x256", "decode_gif3x256/paint_module", "decode_gif3x256/giflib", " (goal <= 1.2)");
+    ratio("  each result kept", "decode_png512/paint_module_kept", "decode_png512/libpng_kept",
+          " (goal <= 1.2)");
+    ratio("  each result kept", "decode_gif3x256/paint_module_kept", "decode_gif3x256/giflib_kept",
+          " (goal <= 1.2)");
+    ratio("frame 100 x 64x64", "frame_100_dirty_64x64/render_frame", "frame_100_dirty_64x64/bare_blits", "");
+    std::printf("png %zu bytes, gif %zu bytes\n", Png512().size(), Gif3().size());
+  });
 }

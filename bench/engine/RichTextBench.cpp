@@ -188,9 +188,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("relayout_view", RelayoutView)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("relayout_bare", RelayoutBare)->Unit(benchmark::kMicrosecond);
   bench::InitializeWithRepetitions(argc, argv, 5);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians(PrintRatios);
 }

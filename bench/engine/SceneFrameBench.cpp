@@ -30,6 +30,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/engine/BenchHome.h"
+#include "bench/engine/BenchModules.h"
 #include "engine/core/host/EngineHostWindow.h"
 #include "engine/core/image/NameHash.h"
 #include "engine/core/kernel/GameCore.h"
@@ -319,27 +320,12 @@ void BM_IdleTick_Engine(benchmark::State& state) {
     state.SkipWithError("an idle tick presented");
 }
 
-// A module that only dispatches its empty queue, under a given id.
-class DispatchingModule : public ModuleBase {
- public:
-  explicit DispatchingModule(int32_t id) : id_(id) {}
-  bool Init() override { return true; }
-  void Shutdown() override {}
-  void Update() override { DispatchMessages(); }
-  int32_t GetID() const override { return id_; }
-  const char* GetName() const override { return "DispatchingModule"; }
-  int32_t OnMessage(int32_t, intptr_t, intptr_t) override { return 0; }
-
- private:
-  int32_t id_;
-};
-
 void BM_IdleTick_Bare(benchmark::State& state) {
   plat::VirtualClock clock;
   plat::ScopedClock scope(&clock);
   GameCore core;
   for (int32_t id : {MODULE_ID_RESOURCE, MODULE_ID_OBJECT, MODULE_ID_PAINT, MODULE_ID_MUSIC, MODULE_ID_INPUT})
-    core.LoadModule(std::make_unique<DispatchingModule>(id), true, false);
+    core.LoadModule(std::make_unique<bench::BenchModule>(id, 10, true), true, false);
   for (auto _ : state) {
     clock.Advance(10);
     core.Tick();
@@ -370,10 +356,7 @@ void PrintRatios(const bench::MedianReporter& reporter) {
 int main(int argc, char** argv) {
   bench::InitializeWithRepetitions(argc, argv, 5);
   g_engine = std::make_unique<Engine>();
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
+  const int result = bench::RunWithMedians(PrintRatios);
   g_engine.reset();
-  return 0;
+  return result;
 }

@@ -199,9 +199,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("shadow_256_ninetap", ShadowNineTap)->Unit(benchmark::kMicrosecond);
   // Medians of five runs unless the command line says otherwise.
   bench::InitializeWithRepetitions(argc, argv, 5);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians(PrintRatios);
 }

@@ -173,14 +173,8 @@ void PrintRatios(const bench::MedianReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = bench::WithDefaults(
-      argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  if (!bench::InitializeWithDefaults(
+          argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"}))
+    return 1;
+  return bench::RunWithMedians(PrintRatios);
 }

@@ -60,16 +60,14 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   // Medians of nine runs unless the command line says otherwise.
   bench::InitializeWithRepetitions(argc, argv, 9);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* ours, const char* bare) {
-    const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
-    std::printf("%-16s %10.1f us %10.1f us   ratio %.3f (goal <= 1.2)\n", ours, a, b, bench::Ratio(a, b));
-  };
-  std::printf("\n%-16s %13s %13s\n", "decode", "ours", "bare library");
-  ratio("png512/ours", "png512/libpng");
-  ratio("gif3x256/ours", "gif3x256/giflib");
-  std::printf("png %zu bytes, gif %zu bytes\n", Png512().size(), Gif3().size());
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithMedians([](const bench::MedianReporter& reporter) {
+    auto ratio = [&](const char* ours, const char* bare) {
+      const double a = reporter.RealTime(ours), b = reporter.RealTime(bare);
+      std::printf("%-16s %10.1f us %10.1f us   ratio %.3f (goal <= 1.2)\n", ours, a, b, bench::Ratio(a, b));
+    };
+    std::printf("\n%-16s %13s %13s\n", "decode", "ours", "bare library");
+    ratio("png512/ours", "png512/libpng");
+    ratio("gif3x256/ours", "gif3x256/giflib");
+    std::printf("png %zu bytes, gif %zu bytes\n", Png512().size(), Gif3().size());
+  });
 }
