@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/kernel/CommaLists.h"
+#include "engine/core/kernel/TextValues.h"
 #include "engine/objects/richtext/TextNode.h"
 #include "platform/text/Gbk.h"
 
@@ -169,17 +170,8 @@ bool LetterColour(char letter, uint32_t* colour) {
 }
 
 int32_t ReadTagNumber(std::string_view tag, size_t start) {
-  size_t i = start;
-  while (i < tag.size() && (tag[i] == ' ' || (tag[i] >= '\t' && tag[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < tag.size() && (tag[i] == '+' || tag[i] == '-')) negative = tag[i++] == '-';
-  int64_t value = 0;
-  for (; i < tag.size() && IsDigit(tag[i]); ++i) {
-    value = std::min<int64_t>(value * 10 + (tag[i] - '0'), int64_t{1} << 32);
-  }
-  if (negative) value = -value;
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  // A tag need not end in a zero, so its tail is copied for the reading.
+  return start >= tag.size() ? 0 : ParseInt(std::string(tag.substr(start)).c_str());
 }
 
 int32_t ApplyStyleAttributes(std::string_view tag, RichTextStyle& style) {

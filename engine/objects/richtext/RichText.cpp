@@ -20,13 +20,7 @@ class RichText::Walker : public MarkupSink {
   int32_t ParseTag(const char* tag) override { return view_.ParseTag(tag); }
   int32_t ParseObjectTag(const char* tag) override { return view_.ParseObjectTag(tag); }
   int32_t AppendChar(const char* p) override { return view_.AppendChar(p); }
-  void RestoreStartStyle() override {
-    RichTextStyle& style = view_.style_;
-    style.fontSize = start_.fontSize;
-    std::memcpy(style.face, start_.face, sizeof style.face);
-    style.colour = start_.colour;
-    style.styleBits = start_.styleBits;
-  }
+  void RestoreStartStyle() override { view_.RestoreStyle(start_); }
 
  private:
   RichText& view_;
@@ -242,10 +236,15 @@ void RichText::ParseMarkup(const char* text) {
   Walker walker(*this, start);
   WalkMarkup(text, walker, readPosition_);
   FlushPending();
-  style_.fontSize = start.fontSize;
-  std::memcpy(style_.face, start.face, sizeof style_.face);
-  style_.colour = start.colour;
-  style_.styleBits = start.styleBits;
+  RestoreStyle(start);
+}
+
+// The character style markup may change: size, face, colour and style bits.
+void RichText::RestoreStyle(const RichTextStyle& saved) {
+  style_.fontSize = saved.fontSize;
+  std::memcpy(style_.face, saved.face, sizeof style_.face);
+  style_.colour = saved.colour;
+  style_.styleBits = saved.styleBits;
 }
 
 int32_t RichText::AppendChar(const char* p) {
@@ -421,14 +420,18 @@ void RichText::FlushPending() {
 
 // ---- Content -------------------------------------------------------------------
 
-int32_t RichText::AppendText(const char* text) {
-  if (!text || !*text) return 0;
-  // An edit view types over its selection; other views always append.
+// An edit view types over its selection; other views always append.
+void RichText::PrepareInsert() {
   if (!(viewFlags_ & RTV_EDIT)) {
     caretNode_ = nullptr;
   } else if (selectionStart_) {
     DeleteSelection();
   }
+}
+
+int32_t RichText::AppendText(const char* text) {
+  if (!text || !*text) return 0;
+  PrepareInsert();
   ParseMarkup(text);
   EnsureVisible();
   RequestRedraw();
@@ -442,11 +445,7 @@ int32_t RichText::AppendTextAndFree(char* text) {
 
 int32_t RichText::AppendPlainText(const char* text) {
   if (!text || !*text) return 0;
-  if (!(viewFlags_ & RTV_EDIT)) {
-    caretNode_ = nullptr;
-  } else if (selectionStart_) {
-    DeleteSelection();
-  }
+  PrepareInsert();
   layout_.ResetPending();
   for (const char* p = text; *p;) {
     if (*p == '\r') {
@@ -468,11 +467,7 @@ void RichText::AppendItem(RichItem* item) {
     item->HandleMessage(MakeMessage(&resize, item->GetHandle(), EV_RICHITEM_VIEW_SIZE, layout_.viewWidth,
                                     layout_.viewHeight));
   }
-  if (!(viewFlags_ & RTV_EDIT)) {
-    caretNode_ = nullptr;
-  } else if (selectionStart_) {
-    DeleteSelection();
-  }
+  PrepareInsert();
   layout_.ResetPending();
   AddItemNode(item);
   FlushPending();

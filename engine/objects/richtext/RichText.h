@@ -255,6 +255,10 @@ class RichText : public Control, private RichTextLayoutOwner {
   void TakeFocus();
   void SubscribeOwn(int32_t event);
   void UnsubscribeOwn(int32_t event);
+  // Where new content goes: an edit view drops its selection, others append.
+  void PrepareInsert();
+  // Puts back the character style markup may have changed.
+  void RestoreStyle(const RichTextStyle& saved);
   // Takes the caret off a freed or replaced node (Clear, deletions).
   void SetCaretNode(TextNode* node) { caretNode_ = node; }
 

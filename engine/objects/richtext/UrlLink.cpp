@@ -23,8 +23,7 @@ Sprite* UrlLink::Create(const char* url, const char* hoverImageName, int32_t tar
 }
 
 Sprite* UrlLink::GetHoverPicture() const {
-  ObjectModule* module = GetObjectModule();
-  return module && hoverPicture_ ? dynamic_cast<Sprite*>(module->FindByHandle(hoverPicture_)) : nullptr;
+  return FindPart<Sprite>(*this, hoverPicture_);
 }
 
 void UrlLink::OnClick(int32_t /*x*/, int32_t /*y*/) {
