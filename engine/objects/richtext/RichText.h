@@ -257,6 +257,8 @@ class RichText : public Control, private RichTextLayoutOwner {
   void UnsubscribeOwn(int32_t event);
   // Where new content goes: an edit view drops its selection, others append.
   void PrepareInsert();
+  // One scroll bar of UpdateScrollBars: the vertical or the horizontal one.
+  void UpdateScrollBar(BaseObject& bar, bool& shown, bool vertical);
   // Puts back the character style markup may have changed.
   void RestoreStyle(const RichTextStyle& saved);
   // Takes the caret off a freed or replaced node (Clear, deletions).

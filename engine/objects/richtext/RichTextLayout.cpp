@@ -406,24 +406,20 @@ TextNode* NextShown(TextNode* node) {
 }  // namespace
 
 TextNode* RichTextLayout::CaretNodeAt(int32_t x, int32_t y) const {
-  for (TextNode* node = first_; node; node = node->next) {
-    if (!IsShownNode(*node) || !RowHolds(*node, y)) continue;
-    if (!singleLine && (node->flags & TN_LINE_BREAK) && x >= node->x && y < node->y + node->height)
-      return node;
-    const int32_t half = node->x + node->width / 2;
-    if (x >= node->x && x < half) return node;
-    if (x >= half && x < node->x + node->width + node->advance) return NextShown(node->next);
-  }
-  return nullptr;
+  return NodeAtPoint(x, y, false);
 }
 
 TextNode* RichTextLayout::SelectionEndAt(int32_t x, int32_t y) const {
+  return NodeAtPoint(x, y, true);
+}
+
+TextNode* RichTextLayout::NodeAtPoint(int32_t x, int32_t y, bool lineBelowEnds) const {
   for (TextNode* node = first_; node; node = node->next) {
     if (!IsShownNode(*node)) continue;
     if (!RowHolds(*node, y)) {
       // The first node of a line below the point: the point lay right of
       // the end of the line before.
-      if (node->lineTop > y) return node;
+      if (lineBelowEnds && node->lineTop > y) return node;
       continue;
     }
     if (!singleLine && (node->flags & TN_LINE_BREAK) && x >= node->x && y < node->y + node->height)

@@ -153,6 +153,8 @@ class RichTextLayout {
   int32_t cacheLastY = 0;
 
  private:
+  // CaretNodeAt, and with `lineBelowEnds` SelectionEndAt.
+  TextNode* NodeAtPoint(int32_t x, int32_t y, bool lineBelowEnds) const;
   // The first shown node from `node` on; hidden nodes passed take (x, y,
   // lineTop) and count against *remaining.
   static TextNode* SkipHidden(TextNode* node, int32_t x, int32_t y, int32_t lineTop, int32_t* remaining);

@@ -316,52 +316,44 @@ void RichText::DeleteScrollBars() {
 
 void RichText::UpdateScrollBars() {
   if (!(viewFlags_ & RTV_SCROLLBARS)) return;
-  Canvas* background = GetBackgroundCanvas();
-  if (BaseObject* bar = Part<BaseObject>(verticalBar_); bar && !layout_.singleLine) {
-    const auto barWidth = static_cast<int32_t>(bar->GetWidth());
-    int32_t page = layout_.viewHeight;
-    if (layout_.viewHeight < layout_.contentHeight) {
-      if (!verticalBarShown_) {
-        verticalBarShown_ = true;
-        if (background) bar->SetZ(background->GetZ() + 0.2);
-        bar->Show();
-        bar->Invalidate();
-        SetViewSize(layout_.viewWidth, layout_.viewHeight);
-      }
-    } else {
-      page = layout_.contentHeight;
-      if (verticalBarShown_) {
-        verticalBarShown_ = false;
-        bar->Hide();
-        bar->Invalidate();
-        SetViewSize(layout_.viewWidth + barWidth, layout_.viewHeight);
-      }
+  if (BaseObject* bar = Part<BaseObject>(verticalBar_); bar && !layout_.singleLine)
+    UpdateScrollBar(*bar, verticalBarShown_, true);
+  if (BaseObject* bar = Part<BaseObject>(horizontalBar_); bar && layout_.singleLine)
+    UpdateScrollBar(*bar, horizontalBarShown_, false);
+}
+
+// The bar shows while the content is longer than the view along its axis;
+// shown, it takes its room from the view, which gets it back when the bar
+// hides. The view's size changes re-lay the text, so the range is read after.
+void RichText::UpdateScrollBar(BaseObject& bar, bool& shown, bool vertical) {
+  const int32_t view = vertical ? layout_.viewHeight : layout_.viewWidth;
+  const int32_t content = vertical ? layout_.contentHeight : layout_.contentWidth;
+  int32_t page = view;
+  if (view < content) {
+    if (!shown) {
+      shown = true;
+      if (Canvas* background = GetBackgroundCanvas()) bar.SetZ(background->GetZ() + 0.2);
+      bar.Show();
+      bar.Invalidate();
+      SetViewSize(layout_.viewWidth, layout_.viewHeight);
     }
-    SetViewScrollInfo(bar, layout_.scrollY - layout_.contentTop, page, layout_.contentHeight,
+  } else {
+    page = content;
+    if (shown) {
+      shown = false;
+      bar.Hide();
+      bar.Invalidate();
+      if (vertical)
+        SetViewSize(layout_.viewWidth + static_cast<int32_t>(bar.GetWidth()), layout_.viewHeight);
+      else
+        SetViewSize(layout_.viewWidth, layout_.viewHeight + static_cast<int32_t>(bar.GetHeight()));
+    }
+  }
+  if (vertical)
+    SetViewScrollInfo(&bar, layout_.scrollY - layout_.contentTop, page, layout_.contentHeight,
                       GetLineHeight());
-  }
-  if (BaseObject* bar = Part<BaseObject>(horizontalBar_); bar && layout_.singleLine) {
-    const auto barHeight = static_cast<int32_t>(bar->GetHeight());
-    int32_t page = layout_.viewWidth;
-    if (layout_.viewWidth < layout_.contentWidth) {
-      if (!horizontalBarShown_) {
-        horizontalBarShown_ = true;
-        if (background) bar->SetZ(background->GetZ() + 0.2);
-        bar->Show();
-        bar->Invalidate();
-        SetViewSize(layout_.viewWidth, layout_.viewHeight);
-      }
-    } else {
-      page = layout_.contentWidth;
-      if (horizontalBarShown_) {
-        horizontalBarShown_ = false;
-        bar->Hide();
-        bar->Invalidate();
-        SetViewSize(layout_.viewWidth, layout_.viewHeight + barHeight);
-      }
-    }
-    SetViewScrollInfo(bar, layout_.scrollX, page, layout_.contentWidth, GetLineHeight());
-  }
+  else
+    SetViewScrollInfo(&bar, layout_.scrollX, page, layout_.contentWidth, GetLineHeight());
 }
 
 int32_t RichText::GetLineHeight() const {
