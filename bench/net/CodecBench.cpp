@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,8 @@ void BM_CutSmallFrames(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_Codec)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2], kSizes[3]}, {0, 1}});
-BENCHMARK(BM_Bare)->ArgsProduct({{kSizes[0], kSizes[1], kSizes[2], kSizes[3]}, {0, 1}});
+BENCHMARK(BM_Codec)->ArgsProduct({{std::begin(kSizes), std::end(kSizes)}, {0, 1}});
+BENCHMARK(BM_Bare)->ArgsProduct({{std::begin(kSizes), std::end(kSizes)}, {0, 1}});
 BENCHMARK(BM_CutSmallFrames);
 
 // The ratio each size should stay under with AES on (0: none set).
