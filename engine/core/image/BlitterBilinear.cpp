@@ -156,15 +156,11 @@ __attribute__((target("avx2"))) void RotateSmoothRowAvx2Impl(uint32_t* dest, con
 // pairs per sample: top[k] = w00 | w10 << 16 of sample k (k < 4 in the first
 // register, the rest in the second), likewise bottom.
 inline void ScaleWeights(__m128i fx, int fy, __m128i top[2], __m128i bottom[2]) {
-  const __m128i fyLanes = _mm_set1_epi16(static_cast<short>(fy));
-  const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fyLanes), 8);
-  const __m128i w10 = _mm_sub_epi16(fx, w11);
-  const __m128i w01 = _mm_sub_epi16(fyLanes, w11);
-  const __m128i w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(256), fx), fyLanes), w11);
-  top[0] = _mm_unpacklo_epi16(w00, w10);
-  top[1] = _mm_unpackhi_epi16(w00, w10);
-  bottom[0] = _mm_unpacklo_epi16(w01, w11);
-  bottom[1] = _mm_unpackhi_epi16(w01, w11);
+  const Weights16 w = BilinearWeights(fx, _mm_set1_epi16(static_cast<short>(fy)));
+  top[0] = _mm_unpacklo_epi16(w.w00, w.w10);
+  top[1] = _mm_unpackhi_epi16(w.w00, w.w10);
+  bottom[0] = _mm_unpacklo_epi16(w.w01, w.w11);
+  bottom[1] = _mm_unpackhi_epi16(w.w01, w.w11);
 }
 
 // Two 64-bit loads in one register.
@@ -184,24 +180,18 @@ __attribute__((target("avx2"))) inline __m256i ScalePairsAvx2(const uint32_t* ro
   return _mm256_shuffle_epi8(both, interleave);
 }
 
-// The 32-bit channel sums of one half of four samples' pairs with their
-// weights (`pick` chooses each lane's sample's weight pair).
-__attribute__((target("avx2"))) inline __m256i ScaleSumAvx2(__m256i top, __m256i bottom, __m128i topWeights,
-                                                            __m128i bottomWeights, __m256i pick) {
-  const __m256i wt = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(topWeights), pick);
-  const __m256i wb = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(bottomWeights), pick);
-  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(top, wt), _mm256_madd_epi16(bottom, wb)), 8);
+// The 32-bit channel sums of four samples' pairs with their weights: `pick`
+// chooses each lane's sample's pair among the eight of `wt` and `wb`.
+__attribute__((target("avx2"))) inline __m256i ScaleSumAvx2(__m256i top, __m256i bottom, __m256i wt,
+                                                            __m256i wb, __m256i pick) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(top, _mm256_permutevar8x32_epi32(wt, pick)),
+                                            _mm256_madd_epi16(bottom, _mm256_permutevar8x32_epi32(wb, pick))),
+                           8);
 }
 
-// The 32-bit channel sums of four samples' pairs: in each 128-bit half the
-// sample k (low half) or k + 4 (high half) of the eight weight pairs.
-__attribute__((target("avx2"))) inline __m256i ScaleSumPickedAvx2(__m256i topPairs, __m256i bottomPairs,
-                                                                  __m256i wt, __m256i wb, int k) {
-  const __m256i pick = _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4);
-  return _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(topPairs, _mm256_permutevar8x32_epi32(wt, pick)),
-                       _mm256_madd_epi16(bottomPairs, _mm256_permutevar8x32_epi32(wb, pick))),
-      8);
+// Sample k's weight pair in the low 128-bit half, sample k + 4's in the high.
+__attribute__((target("avx2"))) inline __m256i PickSample(int k) {
+  return _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4);
 }
 
 // Eight samples whose pairs all lie within eight source pixels from the
@@ -229,13 +219,13 @@ __attribute__((target("avx2"))) inline __m256i ScaleEightNearAvx2(const uint32_t
   const __m256i wt = _mm256_inserti128_si256(_mm256_castsi128_si256(top[0]), top[1], 1);
   const __m256i wb = _mm256_inserti128_si256(_mm256_castsi128_si256(bottom[0]), bottom[1], 1);
   const __m256i s0 =
-      ScaleSumPickedAvx2(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero), wt, wb, 0);
+      ScaleSumAvx2(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero), wt, wb, PickSample(0));
   const __m256i s1 =
-      ScaleSumPickedAvx2(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero), wt, wb, 1);
-  const __m256i s2 =
-      ScaleSumPickedAvx2(_mm256_unpacklo_epi8(tHigh, zero), _mm256_unpacklo_epi8(bHigh, zero), wt, wb, 2);
-  const __m256i s3 =
-      ScaleSumPickedAvx2(_mm256_unpackhi_epi8(tHigh, zero), _mm256_unpackhi_epi8(bHigh, zero), wt, wb, 3);
+      ScaleSumAvx2(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero), wt, wb, PickSample(1));
+  const __m256i s2 = ScaleSumAvx2(_mm256_unpacklo_epi8(tHigh, zero), _mm256_unpacklo_epi8(bHigh, zero), wt,
+                                  wb, PickSample(2));
+  const __m256i s3 = ScaleSumAvx2(_mm256_unpackhi_epi8(tHigh, zero), _mm256_unpackhi_epi8(bHigh, zero), wt,
+                                  wb, PickSample(3));
   return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
 }
 
@@ -261,10 +251,11 @@ __attribute__((target("avx2"))) void BilinearScaleRowAvx2Impl(const uint32_t* ro
     __m256i sums[4];
     for (int half = 0; half < 2; ++half) {
       const __m256i t = ScalePairsAvx2(row0, xs + i + 4 * half), b = ScalePairsAvx2(row1, xs + i + 4 * half);
-      sums[2 * half] = ScaleSumAvx2(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero), top[half],
-                                    bottom[half], evenSamples);
-      sums[2 * half + 1] = ScaleSumAvx2(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero),
-                                        top[half], bottom[half], oddSamples);
+      const __m256i wt = _mm256_castsi128_si256(top[half]), wb = _mm256_castsi128_si256(bottom[half]);
+      sums[2 * half] =
+          ScaleSumAvx2(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero), wt, wb, evenSamples);
+      sums[2 * half + 1] =
+          ScaleSumAvx2(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero), wt, wb, oddSamples);
     }
     // Bytes of samples 0 1 4 5 in the low lane and 2 3 6 7 in the high, put
     // back in order.
